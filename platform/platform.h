@@ -1,0 +1,74 @@
+// The seam: the few desktop operations the two programs ask of the platform, and nothing else.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "value.h"
+
+namespace platform {
+
+// One running application, as the backend knows it; defined by each backend.
+struct RunningApp;
+using AppRef = std::shared_ptr<const RunningApp>;
+
+// The frontmost application (the one that receives key events), or null when there is none
+// or the desktop cannot be reached.
+AppRef frontmostApplication();
+
+// Its process identifier; -1 when unknown.
+std::int32_t processIdentifier(const RunningApp& app);
+
+// The file-system path of its bundle (its executable where there are no bundles); absent when
+// unknown. The bytes are the system's own and need not be valid UTF-8.
+std::optional<std::string> bundlePath(const RunningApp& app);
+
+// Keys of a window description.
+extern const char* const kWindowOwnerPid;
+extern const char* const kWindowLayer;
+extern const char* const kWindowAlpha;
+extern const char* const kWindowBounds;
+inline constexpr const char* kBoundsWidth = "Width";
+inline constexpr const char* kBoundsHeight = "Height";
+
+// The on-screen windows of every process, desktop elements left out, front to back, as a list
+// of descriptions; absent when the query fails. The caller owns the result. A description's
+// values may be deferred: they are fetched on first reading, so that windows the caller rejects
+// early cost nothing more. A window found gone or off screen by then reads as having no layer
+// and no bounds.
+std::optional<Value> copyOnScreenWindowList();
+
+// The mouse buttons down right now, system-wide; bit 0 is the primary button.
+std::uint64_t pressedMouseButtons();
+
+// The system drag pasteboard; owned by the backend, never null, valid for the process's life.
+struct Pasteboard;
+Pasteboard* dragPasteboard();
+
+// Changes whenever the pasteboard is written; only equality of two readings means anything.
+std::int64_t changeCount(Pasteboard* board);
+
+// A repeating timer on the main thread's run loop, first firing one interval from now. The
+// backend keeps it; it is never torn down.
+struct Timer;
+using TimerHandler = void (*)(Timer* timer);
+void scheduleRepeatingTimer(double intervalSeconds, TimerHandler handler);
+
+// Standard input, watched off the main thread. The handler runs whenever data or end of file
+// can be read, independently of the main run loop.
+struct FileHandle;
+using ReadabilityHandler = void (*)(FileHandle* handle);
+void setStdinReadabilityHandler(ReadabilityHandler handler);
+
+// The bytes readable now: at least one while input is open, none exactly at end of file (a
+// broken input counts as ended). Valid until the next call.
+std::span<const std::byte> availableData(FileHandle* handle);
+
+// Serves the timer on the calling (main) thread; returns only if nothing is left to serve.
+void runMainLoop();
+
+}  // namespace platform
