@@ -1,5 +1,16 @@
-// X11: the on-screen top-level windows as descriptions. (stub, being built)
+// X11: the top-level windows as descriptions; owners eagerly, everything else when first read.
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "await_reply.h"
+#include "client_pid.h"
 #include "platform/platform.h"
+#include "probe_session.h"
+#include "property_read.h"
+#include "window_details.h"
 
 namespace platform {
 
@@ -8,6 +19,141 @@ const char* const kWindowLayer = "kCGWindowLayer";
 const char* const kWindowAlpha = "kCGWindowAlpha";
 const char* const kWindowBounds = "kCGWindowBounds";
 
-std::optional<Value> copyOnScreenWindowList() { return std::nullopt; }
+}  // namespace platform
+
+namespace {
+
+using platform::Value;
+using x11::ProbeSession;
+
+constexpr std::uint32_t kMaxListedWindows = 1u << 16;
+
+// Shared by the deferred values of one list. Details are fetched for every window of the same
+// owner at once: the caller that asks about one of a process's windows asks about all of them.
+struct ListState {
+  std::shared_ptr<ProbeSession> session;
+  x11::ListContext context;
+  std::vector<xcb_window_t> windows;
+  std::vector<std::optional<std::int32_t>> pids;
+  std::vector<std::optional<x11::WindowDetails>> details;
+
+  const x11::WindowDetails& detailsOf(std::size_t index) {
+    if (!details[index]) {
+      std::vector<std::size_t> batch;
+      for (std::size_t i = 0; i < windows.size(); ++i)
+        if (!details[i] && (i == index || (pids[index] && pids[i] == pids[index])))
+          batch.push_back(i);
+      std::vector<xcb_window_t> ids;
+      for (std::size_t i : batch) ids.push_back(windows[i]);
+      auto fetched = x11::fetchWindowDetails(*session, context, ids);
+      for (std::size_t k = 0; k < batch.size(); ++k) details[batch[k]] = fetched[k];
+    }
+    return *details[index];
+  }
+};
+
+Value layerOf(const std::shared_ptr<ListState>& state, std::size_t i) {
+  const x11::WindowDetails& d = state->detailsOf(i);
+  return d.onScreen ? Value(d.layer) : Value();
+}
+
+Value alphaOf(const std::shared_ptr<ListState>& state, std::size_t i) {
+  const x11::WindowDetails& d = state->detailsOf(i);
+  return d.onScreen && d.alpha ? Value(*d.alpha) : Value();
+}
+
+Value boundsOf(const std::shared_ptr<ListState>& state, std::size_t i) {
+  const x11::WindowDetails& d = state->detailsOf(i);
+  if (!d.onScreen) return Value();
+  return Value(Value::Dict{{platform::kBoundsWidth, Value(d.width)},
+                           {platform::kBoundsHeight, Value(d.height)}});
+}
+
+std::vector<xcb_window_t> topmostFirst(std::span<const std::uint32_t> bottomToTop) {
+  return {bottomToTop.rbegin(), bottomToTop.rend()};
+}
+
+}  // namespace
+
+namespace platform {
+
+std::optional<Value> copyOnScreenWindowList() {
+  std::shared_ptr<ProbeSession> session = x11::probeSession();
+  if (!session) return std::nullopt;
+  xcb_connection_t* conn = session->connection.conn;
+  const x11::Atoms& atoms = session->atoms;
+  xcb_window_t root = session->connection.root;
+
+  // Both candidate lists are fetched at once; which one counts is known a round later.
+  auto checkCookie = x11::requestProperty(conn, root, atoms.supportingWmCheck, XCB_ATOM_WINDOW, 1);
+  auto stackingCookie = x11::requestProperty(conn, root, atoms.clientListStacking, XCB_ATOM_WINDOW,
+                                             kMaxListedWindows);
+  auto clientListCookie =
+      x11::requestProperty(conn, root, atoms.clientList, XCB_ATOM_WINDOW, kMaxListedWindows);
+  auto desktopCookie = x11::requestProperty(conn, root, atoms.currentDesktop, XCB_ATOM_CARDINAL, 1);
+  auto treeCookie = xcb_query_tree(conn, root);
+  x11::PropertyReply check = x11::awaitProperty(conn, checkCookie);
+  x11::PropertyReply stacking = x11::awaitProperty(conn, stackingCookie);
+  x11::PropertyReply clientList = x11::awaitProperty(conn, clientListCookie);
+  x11::PropertyReply desktop = x11::awaitProperty(conn, desktopCookie);
+  auto tree = x11::awaitReply(xcb_query_tree_reply, conn, treeCookie);
+  if (!x11::isAlive(session->connection)) return std::nullopt;
+
+  auto checkWindow = x11::readFirst32(check.get(), XCB_ATOM_WINDOW);
+  xcb_get_property_cookie_t verifyCookie{0};
+  if (checkWindow)
+    verifyCookie =
+        x11::requestProperty(conn, *checkWindow, atoms.supportingWmCheck, XCB_ATOM_WINDOW, 1);
+
+  auto managedWindows = x11::read32(stacking.get(), XCB_ATOM_WINDOW);
+  // A window manager that keeps no stacking list still keeps the plain one; order matters not.
+  if (managedWindows.empty()) managedWindows = x11::read32(clientList.get(), XCB_ATOM_WINDOW);
+  std::span<const xcb_window_t> rootChildren;
+  if (tree)
+    rootChildren = {xcb_query_tree_children(tree.get()),
+                    static_cast<std::size_t>(xcb_query_tree_children_length(tree.get()))};
+  std::vector<xcb_window_t> everyCandidate(managedWindows.begin(), managedWindows.end());
+  everyCandidate.insert(everyCandidate.end(), rootChildren.begin(), rootChildren.end());
+  auto serverRequest = x11::requestServerPids(*session, everyCandidate);
+
+  x11::PropertyReply verify = x11::awaitProperty(conn, verifyCookie);
+  auto named = x11::readFirst32(verify.get(), XCB_ATOM_WINDOW);
+  auto serverPids = x11::awaitServerPids(*session, serverRequest);
+
+  auto state = std::make_shared<ListState>();
+  state->session = session;
+  state->context.managed = checkWindow && named && *named == *checkWindow;
+  state->context.currentDesktop = x11::readFirst32(desktop.get(), XCB_ATOM_CARDINAL);
+  state->windows = topmostFirst(state->context.managed ? managedWindows : rootChildren);
+  std::size_t count = state->windows.size();
+
+  std::vector<xcb_window_t> unanswered;
+  std::vector<std::size_t> unansweredAt;
+  for (std::size_t i = 0; i < count; ++i) {
+    state->pids.push_back(x11::serverPidOf(*session, serverPids, state->windows[i]));
+    if (!state->pids.back()) {
+      unanswered.push_back(state->windows[i]);
+      unansweredAt.push_back(i);
+    }
+  }
+  if (!unanswered.empty()) {
+    auto fallback = x11::awaitWmPids(*session, x11::requestWmPids(*session, unanswered));
+    for (std::size_t k = 0; k < unanswered.size(); ++k) state->pids[unansweredAt[k]] = fallback[k];
+  }
+  if (!x11::isAlive(session->connection)) return std::nullopt;
+  state->details.resize(count);
+
+  Value::List list;
+  list.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    Value::Dict description;
+    if (state->pids[i]) description.emplace(kWindowOwnerPid, Value(*state->pids[i]));
+    description.emplace(kWindowLayer, Value::deferred([state, i] { return layerOf(state, i); }));
+    description.emplace(kWindowAlpha, Value::deferred([state, i] { return alphaOf(state, i); }));
+    description.emplace(kWindowBounds, Value::deferred([state, i] { return boundsOf(state, i); }));
+    list.push_back(Value(std::move(description)));
+  }
+  return Value(std::move(list));
+}
 
 }  // namespace platform

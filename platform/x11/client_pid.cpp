@@ -1,0 +1,109 @@
+// Resolving window owners to processes, batched so that many windows still cost one round trip.
+#include "client_pid.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <limits>
+#include <string>
+
+#include "await_reply.h"
+
+namespace x11 {
+
+namespace {
+
+std::optional<std::int32_t> validPid(std::uint32_t value) {
+  if (value == 0 || value > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()))
+    return std::nullopt;
+  return static_cast<std::int32_t>(value);
+}
+
+const std::string& localHostName() {
+  static const std::string name = [] {
+    char buf[HOST_NAME_MAX + 1] = {};
+    if (gethostname(buf, sizeof buf - 1) != 0) return std::string();
+    return std::string(buf);
+  }();
+  return name;
+}
+
+// Some clients count the terminating NUL into WM_CLIENT_MACHINE.
+bool namesThisHost(std::string_view machine) {
+  if (!machine.empty() && machine.back() == '\0') machine.remove_suffix(1);
+  const std::string& host = localHostName();
+  return !host.empty() && machine == host;
+}
+
+}  // namespace
+
+ServerPidRequest requestServerPids(const ProbeSession& session,
+                                   std::span<const xcb_window_t> windows) {
+  if (!session.hasXRes || windows.empty()) return {};
+  std::vector<xcb_res_client_id_spec_t> specs;
+  std::map<std::uint32_t, bool> seen;
+  for (xcb_window_t w : windows) {
+    std::uint32_t client = clientOf(session, w);
+    // Client 0 is the server itself, and its "all clients" wildcard besides.
+    if (client == 0 || !seen.emplace(client, true).second) continue;
+    specs.push_back({client, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID});
+  }
+  if (specs.empty()) return {};
+  return {xcb_res_query_client_ids(session.connection.conn,
+                                   static_cast<std::uint32_t>(specs.size()), specs.data())};
+}
+
+ServerPids awaitServerPids(const ProbeSession& session, ServerPidRequest request) {
+  ServerPids pids;
+  auto reply = awaitReply(xcb_res_query_client_ids_reply, session.connection.conn, request.cookie);
+  if (!reply) return pids;
+  for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
+       xcb_res_client_id_value_next(&it)) {
+    const xcb_res_client_id_value_t* id = it.data;
+    if (!(id->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)) continue;
+    if (xcb_res_client_id_value_value_length(id) != 1) continue;
+    if (auto pid = validPid(*xcb_res_client_id_value_value(id)))
+      pids[clientOf(session, id->spec.client)] = *pid;
+  }
+  return pids;
+}
+
+std::optional<std::int32_t> serverPidOf(const ProbeSession& session, const ServerPids& pids,
+                                        xcb_window_t window) {
+  auto it = pids.find(clientOf(session, window));
+  if (it == pids.end()) return std::nullopt;
+  return it->second;
+}
+
+WmPidRequest requestWmPids(const ProbeSession& session, std::span<const xcb_window_t> windows) {
+  WmPidRequest request;
+  xcb_connection_t* conn = session.connection.conn;
+  for (xcb_window_t w : windows) {
+    request.pids.push_back(requestProperty(conn, w, session.atoms.wmPid, XCB_ATOM_CARDINAL, 1));
+    // A host name is short; 64 units is 256 bytes.
+    request.machines.push_back(
+        requestProperty(conn, w, XCB_ATOM_WM_CLIENT_MACHINE, XCB_GET_PROPERTY_TYPE_ANY, 64));
+  }
+  return request;
+}
+
+std::vector<std::optional<std::int32_t>> awaitWmPids(const ProbeSession& session,
+                                                     const WmPidRequest& request) {
+  std::vector<std::optional<std::int32_t>> answers;
+  xcb_connection_t* conn = session.connection.conn;
+  for (std::size_t i = 0; i < request.pids.size(); ++i) {
+    PropertyReply pid = awaitProperty(conn, request.pids[i]);
+    PropertyReply machine = awaitProperty(conn, request.machines[i]);
+    std::optional<std::int32_t> answer;
+    auto name = read8(machine.get(), XCB_ATOM_STRING);
+    if (!name) name = read8(machine.get(), session.atoms.utf8String);
+    // A name cut short by the request's limit is not this host's.
+    if (name && machine->bytes_after == 0 && namesThisHost(*name)) {
+      if (auto value = readFirst32(pid.get(), XCB_ATOM_CARDINAL)) answer = validPid(*value);
+    }
+    answers.push_back(answer);
+  }
+  return answers;
+}
+
+}  // namespace x11

@@ -1,0 +1,62 @@
+// Opening the probe's session: one connection, atoms and X-Resource asked for in one round trip.
+#include "probe_session.h"
+
+#include <xcb/res.h>
+
+#include <csignal>
+#include <cstdlib>
+
+namespace x11 {
+
+namespace {
+
+// libxcb writes with writev: a server that dies mid-run would end the process by SIGPIPE
+// instead of letting the probe give its quiet answer.
+void ignoreBrokenPipes() {
+  struct sigaction current {};
+  if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+  }
+}
+
+std::shared_ptr<ProbeSession> open(const char* displayName) {
+  ignoreBrokenPipes();
+  auto session = std::make_shared<ProbeSession>();
+  session->displayName = displayName;
+  session->connection = connectQuietly();
+  xcb_connection_t* conn = session->connection.conn;
+  if (!conn) return nullptr;
+
+  xcb_prefetch_extension_data(conn, &xcb_res_id);
+  auto atomsRequest = requestAtoms(conn);
+  auto atoms = awaitAtoms(conn, atomsRequest);
+  const xcb_query_extension_reply_t* xres = xcb_get_extension_data(conn, &xcb_res_id);
+  if (!atoms || !isAlive(session->connection)) return nullptr;
+
+  session->atoms = *atoms;
+  session->hasXRes = xres && xres->present;
+  session->clientBits = ~xcb_get_setup(conn)->resource_id_mask;
+  return session;
+}
+
+}  // namespace
+
+ProbeSession::~ProbeSession() { disconnect(connection); }
+
+std::shared_ptr<ProbeSession> probeSession() {
+  static std::shared_ptr<ProbeSession> current;
+  const char* displayName = std::getenv("DISPLAY");
+  if (!displayName || !*displayName) {
+    current = nullptr;
+    return nullptr;
+  }
+  if (current && current->displayName == displayName && isAlive(current->connection))
+    return current;
+  current = open(displayName);
+  return current;
+}
+
+}  // namespace x11

@@ -1,0 +1,38 @@
+// The probe's X connection and what it learns once per connection: atoms, X-Resource, id layout.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "atoms.h"
+#include "connection.h"
+
+namespace x11 {
+
+struct ProbeSession {
+  Connection connection;
+  Atoms atoms;
+  bool hasXRes = false;
+  // The bits of an XID that name its client; the rest count that client's resources.
+  std::uint32_t clientBits = 0;
+  std::string displayName;
+
+  ProbeSession() = default;
+  ProbeSession(const ProbeSession&) = delete;
+  ProbeSession& operator=(const ProbeSession&) = delete;
+  ~ProbeSession();
+};
+
+// The session for the current DISPLAY, opened on first use and kept while it stays healthy;
+// null when no display can be reached. Holders keep a closed session's memory alive.
+std::shared_ptr<ProbeSession> probeSession();
+
+// The same client's windows share these bits.
+inline std::uint32_t clientOf(const ProbeSession& session, xcb_window_t window) {
+  return window & session.clientBits;
+}
+
+}  // namespace x11

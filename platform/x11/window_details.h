@@ -1,0 +1,36 @@
+// What the probe learns about a listed window when asked: on screen or not, layer, alpha, size.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "probe_session.h"
+
+namespace x11 {
+
+// Where the windows came from: an EWMH window manager's client list, or the root's children.
+struct ListContext {
+  bool managed = false;
+  std::optional<std::uint32_t> currentDesktop;  // _NET_CURRENT_DESKTOP, when set
+};
+
+struct WindowDetails {
+  // False also for a window gone by the time it was asked about.
+  bool onScreen = false;
+  std::int64_t layer = 0;
+  std::optional<double> alpha;
+  // Outer size on screen in pixels; see windowBounds in window_details.cpp.
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+};
+
+// All windows in a few pipelined round trips, however many there are.
+std::vector<WindowDetails> fetchWindowDetails(const ProbeSession& session,
+                                              const ListContext& context,
+                                              std::span<const xcb_window_t> windows);
+
+}  // namespace x11
