@@ -1,26 +1,22 @@
-// Run loop, repeating timer and standard-input watch for systems without a native run loop.
+// The main run loop and its repeating timer, for systems without a native run loop.
 #include <poll.h>
 #include <time.h>
-#include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <thread>
 
 #include "platform/platform.h"
+#include "stdin_watch.h"
+#include "tick_schedule.h"
+#include "timer_override.h"
 
 namespace platform {
 
 struct Timer {
   std::int64_t intervalNs = 0;
   TimerHandler handler = nullptr;
-};
-
-struct FileHandle {
-  int fd = 0;
-  std::array<std::byte, 64 * 1024> buffer{};
+  std::int64_t firstDeadlineNs = 0;
 };
 
 namespace {
@@ -28,8 +24,7 @@ namespace {
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 
 Timer timer;
-std::int64_t firstDeadlineNs = 0;
-FileHandle stdinHandle;
+double intervalOverrideSeconds = 0;
 
 std::int64_t monotonicNowNs() {
   timespec ts{};
@@ -37,63 +32,58 @@ std::int64_t monotonicNowNs() {
   return std::int64_t{ts.tv_sec} * kNsPerSecond + ts.tv_nsec;
 }
 
+timespec toTimespec(std::int64_t ns) {
+  return {static_cast<time_t>(ns / kNsPerSecond), static_cast<long>(ns % kNsPerSecond)};
+}
+
+// Sleeps until an absolute time on the monotonic clock, so a late wake-up never shifts later ones.
 void sleepUntilNs(std::int64_t deadlineNs) {
-  timespec ts{static_cast<time_t>(deadlineNs / kNsPerSecond),
-              static_cast<long>(deadlineNs % kNsPerSecond)};
+  timespec ts = toTimespec(deadlineNs);
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
   }
 }
 
-// Blocks in the kernel until fd has data, end of file or an error to report.
-void waitReadable(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  while (poll(&p, 1, -1) < 0 && errno == EINTR) {
+// The same wait, serving standard input meanwhile when no thread watches it.
+void waitServingStdinUntilNs(int fd, std::int64_t deadlineNs) {
+  for (;;) {
+    std::int64_t left = deadlineNs - monotonicNowNs();
+    if (left <= 0) return;
+    timespec ts = toTimespec(left);
+    pollfd p{fd, POLLIN, 0};
+    if (ppoll(&p, 1, &ts, nullptr) > 0) posix::serveStdinFromMainLoop();
   }
 }
 
 }  // namespace
 
+namespace posix {
+
+void overrideTimerInterval(double seconds) { intervalOverrideSeconds = seconds; }
+
+}  // namespace posix
+
 void scheduleRepeatingTimer(double intervalSeconds, TimerHandler handler) {
-  timer.intervalNs = std::max<std::int64_t>(1, std::llround(intervalSeconds * kNsPerSecond));
+  double seconds = intervalOverrideSeconds > 0 ? intervalOverrideSeconds : intervalSeconds;
+  // Clamped so that a nonsense interval neither spins nor overflows the deadline arithmetic.
+  double ns = seconds * kNsPerSecond;
+  if (!(ns >= 1e3)) ns = 1e3;
+  if (ns > 1e18) ns = 1e18;
+  timer.intervalNs = std::llround(ns);
   timer.handler = handler;
-  firstDeadlineNs = monotonicNowNs() + timer.intervalNs;
-}
-
-void setStdinReadabilityHandler(ReadabilityHandler handler) {
-  std::thread([handler] {
-    for (;;) {
-      waitReadable(stdinHandle.fd);
-      handler(&stdinHandle);
-    }
-  }).detach();
-}
-
-std::span<const std::byte> availableData(FileHandle* handle) {
-  for (;;) {
-    ssize_t n = read(handle->fd, handle->buffer.data(), handle->buffer.size());
-    if (n > 0) return {handle->buffer.data(), static_cast<std::size_t>(n)};
-    if (n == 0) return {};
-    if (errno == EINTR) continue;
-    // A non-blocking descriptor from the host: nothing yet is not the end.
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      waitReadable(handle->fd);
-      continue;
-    }
-    // A broken input can never be closed by the host, so it counts as ended.
-    return {};
-  }
+  timer.firstDeadlineNs = monotonicNowNs() + timer.intervalNs;
 }
 
 void runMainLoop() {
   if (!timer.handler) return;
-  // Deadlines are multiples of the interval from the first one: no drift, and after a stall
-  // the missed ticks are skipped rather than fired in a burst.
-  std::int64_t tick = 0;
+  std::int64_t deadline = timer.firstDeadlineNs;
   for (;;) {
-    sleepUntilNs(firstDeadlineNs + tick * timer.intervalNs);
+    int stdinFd = posix::stdinLeftToMainLoop();
+    if (stdinFd < 0)
+      sleepUntilNs(deadline);
+    else
+      waitServingStdinUntilNs(stdinFd, deadline);
     timer.handler(&timer);
-    std::int64_t late = monotonicNowNs() - firstDeadlineNs;
-    tick = std::max(tick + 1, late / timer.intervalNs + 1);
+    deadline = posix::nextDeadlineNs(deadline, timer.intervalNs, monotonicNowNs());
   }
 }
 
