@@ -14,6 +14,7 @@ namespace {
 
 // The keys are CoreGraphics's own strings, taken from its constants rather than retyped.
 const char* keyText(CFStringRef key) {
+  enterBackend();
   @autoreleasepool {
     auto* text = new std::string(bytesOfString((__bridge NSString*)key));  // lives for good
     return text->c_str();
