@@ -21,8 +21,9 @@ const char* keyText(CFStringRef key) {
   }
 }
 
-constexpr CGWindowListOption kOnScreenNoDesktop =
-    kCGWindowListOptionOnScreenOnly | kCGWindowListExcludeDesktopElements;
+// The cast serves SDKs that make the option names an enum type of their own.
+constexpr auto kOnScreenNoDesktop = static_cast<CGWindowListOption>(
+    kCGWindowListOptionOnScreenOnly | kCGWindowListExcludeDesktopElements);
 static_assert(kOnScreenNoDesktop == 17);
 
 }  // namespace
