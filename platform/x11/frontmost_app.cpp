@@ -4,6 +4,7 @@
 #include "await_reply.h"
 #include "client_pid.h"
 #include "executable_path.h"
+#include "pipe_guard.h"
 #include "platform/platform.h"
 #include "probe_session.h"
 #include "property_read.h"
@@ -85,6 +86,7 @@ std::optional<xcb_window_t> focusedTopLevel(const ProbeSession& session, xcb_win
 namespace platform {
 
 AppRef frontmostApplication() {
+  x11::PipeGuard guard;
   std::shared_ptr<ProbeSession> session = x11::probeSession();
   if (!session) return nullptr;
   xcb_connection_t* conn = session->connection.conn;

@@ -3,27 +3,13 @@
 
 #include <xcb/res.h>
 
-#include <csignal>
 #include <cstdlib>
 
 namespace x11 {
 
 namespace {
 
-// libxcb writes with writev: a server that dies mid-run would end the process by SIGPIPE
-// instead of letting the probe give its quiet answer.
-void ignoreBrokenPipes() {
-  struct sigaction current {};
-  if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, nullptr);
-  }
-}
-
 std::shared_ptr<ProbeSession> open(const char* displayName) {
-  ignoreBrokenPipes();
   auto session = std::make_shared<ProbeSession>();
   session->displayName = displayName;
   session->connection = connectQuietly();
@@ -42,12 +28,19 @@ std::shared_ptr<ProbeSession> open(const char* displayName) {
   return session;
 }
 
+std::shared_ptr<ProbeSession>& keptSession() {
+  static std::shared_ptr<ProbeSession> kept;
+  return kept;
+}
+
 }  // namespace
 
 ProbeSession::~ProbeSession() { disconnect(connection); }
 
+void forgetProbeSession() { keptSession() = nullptr; }
+
 std::shared_ptr<ProbeSession> probeSession() {
-  static std::shared_ptr<ProbeSession> current;
+  std::shared_ptr<ProbeSession>& current = keptSession();
   const char* displayName = std::getenv("DISPLAY");
   if (!displayName || !*displayName) {
     current = nullptr;

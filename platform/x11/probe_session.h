@@ -30,6 +30,10 @@ struct ProbeSession {
 // null when no display can be reached. Holders keep a closed session's memory alive.
 std::shared_ptr<ProbeSession> probeSession();
 
+// Drops the kept session, so the next call connects afresh (a test's server may have been
+// replaced by another on the same display number).
+void forgetProbeSession();
+
 // The same client's windows share these bits.
 inline std::uint32_t clientOf(const ProbeSession& session, xcb_window_t window) {
   return window & session.clientBits;

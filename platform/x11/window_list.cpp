@@ -7,6 +7,7 @@
 
 #include "await_reply.h"
 #include "client_pid.h"
+#include "pipe_guard.h"
 #include "platform/platform.h"
 #include "probe_session.h"
 #include "property_read.h"
@@ -39,6 +40,7 @@ struct ListState {
 
   const x11::WindowDetails& detailsOf(std::size_t index) {
     if (!details[index]) {
+      x11::PipeGuard guard;
       std::vector<std::size_t> batch;
       for (std::size_t i = 0; i < windows.size(); ++i)
         if (!details[i] && (i == index || (pids[index] && pids[i] == pids[index])))
@@ -78,6 +80,7 @@ std::vector<xcb_window_t> topmostFirst(std::span<const std::uint32_t> bottomToTo
 namespace platform {
 
 std::optional<Value> copyOnScreenWindowList() {
+  x11::PipeGuard guard;
   std::shared_ptr<ProbeSession> session = x11::probeSession();
   if (!session) return std::nullopt;
   xcb_connection_t* conn = session->connection.conn;

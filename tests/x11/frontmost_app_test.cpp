@@ -1,0 +1,169 @@
+// The frontmost application on X11: the EWMH active window while a window manager runs, else the
+// input focus walked up to its top-level window; its owner's PID and executable.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "platform/platform.h"
+#include "test_desktop.h"
+
+namespace {
+
+using namespace x11test;
+
+// A case's desktop. Only `client`, a window of a separate process, may be the answer; `decoy` is
+// a window of the test process and must never be.
+struct Scene {
+  xcb_connection_t* wm;
+  xcb_connection_t* app;
+  xcb_window_t root;
+  xcb_window_t client;
+  xcb_window_t decoy;
+};
+
+struct FrontmostCase {
+  const char* name;
+  std::function<void(const Scene&)> arrange;
+  bool clientIsFrontmost;  // otherwise there is no frontmost application
+};
+
+void PrintTo(const FrontmostCase& c, std::ostream* os) { *os << c.name; }
+
+void focus(const Scene& s, xcb_window_t window) {
+  xcb_set_input_focus(s.wm, XCB_INPUT_FOCUS_NONE, window, XCB_CURRENT_TIME);
+  sync(s.wm);
+}
+
+xcb_window_t deadWindow(const Scene& s) {
+  xcb_window_t w = createWindow(s.app, {});
+  xcb_destroy_window(s.app, w);
+  sync(s.app);
+  return w;
+}
+
+class FrontmostCases : public DesktopTest, public testing::WithParamInterface<FrontmostCase> {};
+
+TEST_P(FrontmostCases, FindTheRightWindow) {
+  ClientProcess client = startClientProcess({});
+  ASSERT_EQ(client.windows.size(), 1u);
+  Scene scene{wm.get(), app.get(), root, client.windows[0], createWindow(app.get(), {})};
+  GetParam().arrange(scene);
+
+  platform::AppRef front = platform::frontmostApplication();
+  if (GetParam().clientIsFrontmost) {
+    ASSERT_TRUE(front);
+    EXPECT_EQ(platform::processIdentifier(*front), client.child.pid);
+    EXPECT_EQ(platform::bundlePath(*front), std::filesystem::canonical(clientProgram()).string());
+  } else {
+    EXPECT_FALSE(front);
+  }
+  stopClientProcess(client);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, FrontmostCases,
+    testing::Values(
+        FrontmostCase{"active_window_of_ewmh_manager",
+                      [](const Scene& s) {
+                        becomeEwmhManager(s.wm);
+                        setActive(s.wm, s.client);
+                        focus(s, s.decoy);
+                      },
+                      true},
+        FrontmostCase{"ewmh_manager_without_active_window_ignores_focus",
+                      [](const Scene& s) {
+                        becomeEwmhManager(s.wm);
+                        focus(s, s.client);
+                      },
+                      false},
+        FrontmostCase{"stale_active_window",
+                      [](const Scene& s) {
+                        becomeEwmhManager(s.wm);
+                        setActive(s.wm, deadWindow(s));
+                        focus(s, s.client);
+                      },
+                      false},
+        FrontmostCase{"active_window_none",
+                      [](const Scene& s) {
+                        becomeEwmhManager(s.wm);
+                        setActive(s.wm, XCB_WINDOW_NONE);
+                        focus(s, s.client);
+                      },
+                      false},
+        FrontmostCase{"active_window_is_root",
+                      [](const Scene& s) {
+                        becomeEwmhManager(s.wm);
+                        setActive(s.wm, s.root);
+                        focus(s, s.client);
+                      },
+                      false},
+        FrontmostCase{"active_window_as_cardinal",
+                      [](const Scene& s) {
+                        becomeEwmhManager(s.wm);
+                        setCardinals(s.wm, s.root, "_NET_ACTIVE_WINDOW", {s.client});
+                      },
+                      false},
+        FrontmostCase{"active_window_in_format_16",
+                      [](const Scene& s) {
+                        becomeEwmhManager(s.wm);
+                        std::uint16_t halves[] = {static_cast<std::uint16_t>(s.client),
+                                                  static_cast<std::uint16_t>(s.client >> 16)};
+                        setProperty(s.wm, s.root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, 16, halves,
+                                    2);
+                      },
+                      false},
+        FrontmostCase{"check_window_not_naming_itself_means_no_manager",
+                      [](const Scene& s) {
+                        xcb_window_t check = becomeEwmhManager(s.wm);
+                        setWindows(s.wm, check, "_NET_SUPPORTING_WM_CHECK", {s.decoy});
+                        setActive(s.wm, s.decoy);
+                        focus(s, s.client);
+                      },
+                      true},
+        FrontmostCase{"dead_check_window_means_no_manager",
+                      [](const Scene& s) {
+                        xcb_window_t check = becomeEwmhManager(s.wm);
+                        xcb_destroy_window(s.wm, check);
+                        setActive(s.wm, s.decoy);
+                        focus(s, s.client);
+                      },
+                      true},
+        FrontmostCase{"check_window_as_cardinal_means_no_manager",
+                      [](const Scene& s) {
+                        xcb_window_t check = becomeEwmhManager(s.wm);
+                        setCardinals(s.wm, s.root, "_NET_SUPPORTING_WM_CHECK", {check});
+                        setActive(s.wm, s.decoy);
+                        focus(s, s.client);
+                      },
+                      true},
+        FrontmostCase{"no_manager_focus_on_top_level",
+                      [](const Scene& s) { focus(s, s.client); }, true},
+        FrontmostCase{"no_manager_focus_on_nested_child_walks_up",
+                      [](const Scene& s) {
+                        // The focused window is the test's own, deep inside the client's window.
+                        WindowSpec small;
+                        small.width = small.height = 20;
+                        xcb_window_t inner = createWindow(s.app, small, s.client);
+                        xcb_window_t innermost = createWindow(s.app, small, inner);
+                        focus(s, innermost);
+                      },
+                      true},
+        FrontmostCase{"no_manager_focus_pointer_root",
+                      [](const Scene& s) { focus(s, XCB_INPUT_FOCUS_POINTER_ROOT); }, false},
+        FrontmostCase{"no_manager_focus_none",
+                      [](const Scene& s) { focus(s, XCB_WINDOW_NONE); }, false},
+        FrontmostCase{"no_manager_focus_root", [](const Scene& s) { focus(s, s.root); }, false}),
+    [](const testing::TestParamInfo<FrontmostCase>& param) { return param.param.name; });
+
+TEST(FrontmostWithoutDisplay, NoDisplayMeansNoApplicationAndNoList) {
+  const char* saved = std::getenv("DISPLAY");
+  std::string keep = saved ? saved : "";
+  unsetenv("DISPLAY");
+  EXPECT_FALSE(platform::frontmostApplication());
+  EXPECT_FALSE(platform::copyOnScreenWindowList());
+  if (saved) setenv("DISPLAY", keep.c_str(), 1);
+}
+
+}  // namespace

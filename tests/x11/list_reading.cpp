@@ -1,0 +1,32 @@
+// Reads each description's four keys by kind, resolving deferred values as the rule would.
+#include "list_reading.h"
+
+#include "platform/platform.h"
+
+namespace x11test {
+
+Reading readEntry(const platform::Value& entry) {
+  Reading r;
+  const platform::Value::Dict* dict = platform::readDict(&entry);
+  if (!dict) return r;
+  r.owner = platform::readInt32(platform::find(*dict, platform::kWindowOwnerPid));
+  r.layer = platform::readInt64(platform::find(*dict, platform::kWindowLayer));
+  r.alpha = platform::readNumber(platform::find(*dict, platform::kWindowAlpha));
+  if (const auto* bounds = platform::readDict(platform::find(*dict, platform::kWindowBounds))) {
+    auto w = platform::readNumber(platform::find(*bounds, platform::kBoundsWidth));
+    auto h = platform::readNumber(platform::find(*bounds, platform::kBoundsHeight));
+    if (w && h) r.size = std::array<double, 2>{*w, *h};
+  }
+  return r;
+}
+
+std::optional<std::vector<Reading>> readWindowList() {
+  std::optional<platform::Value> list = platform::copyOnScreenWindowList();
+  if (!list) return std::nullopt;
+  std::vector<Reading> readings;
+  if (const auto* entries = platform::readList(&*list))
+    for (const auto& e : *entries) readings.push_back(readEntry(e));
+  return readings;
+}
+
+}  // namespace x11test
