@@ -155,6 +155,8 @@ struct EndCase {
   std::string bytes;
 };
 
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
 class EndOfInput : public testing::TestWithParam<EndCase> {};
 
 TEST_P(EndOfInput, EndsTheProcessWithStatusZeroAndNoOutput) {

@@ -1,0 +1,53 @@
+// XFixes selection notifications for XdndSelection, subscribed once and drained without waiting.
+#include "selection_watch.h"
+
+#include <xcb/xfixes.h>
+
+#include <cstring>
+
+#include "await_reply.h"
+
+namespace x11 {
+
+namespace {
+
+constexpr char kDragSelection[] = "XdndSelection";
+
+}  // namespace
+
+SelectionWatch watchDragSelection(const Connection& c) {
+  SelectionWatch watch;
+  const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c.conn, &xcb_xfixes_id);
+  if (!ext || !ext->present) return watch;
+  auto versionCookie =
+      xcb_xfixes_query_version(c.conn, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION);
+  auto atomCookie = xcb_intern_atom(c.conn, 0, std::strlen(kDragSelection), kDragSelection);
+  auto version = awaitReply(xcb_xfixes_query_version_reply, c.conn, versionCookie);
+  auto atom = awaitReply(xcb_intern_atom_reply, c.conn, atomCookie);
+  if (!version || !atom || atom->atom == XCB_ATOM_NONE) return watch;
+  xcb_xfixes_select_selection_input(c.conn, c.root, atom->atom,
+                                    XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+  xcb_flush(c.conn);
+  watch.active = true;
+  watch.notifyType = static_cast<std::uint8_t>(ext->first_event + XCB_XFIXES_SELECTION_NOTIFY);
+  watch.selection = atom->atom;
+  return watch;
+}
+
+std::int64_t takeSelectionTakeovers(xcb_connection_t* conn, const SelectionWatch& watch,
+                                    bool readSocket) {
+  std::int64_t takeovers = 0;
+  for (;;) {
+    Reply<xcb_generic_event_t> event(readSocket ? xcb_poll_for_event(conn)
+                                                : xcb_poll_for_queued_event(conn));
+    if (!event) return takeovers;
+    // Only the server's own notifications count: a forged (SendEvent) copy has the top bit set.
+    if (!watch.active || event->response_type != watch.notifyType) continue;
+    const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event.get());
+    if (notify->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER &&
+        notify->selection == watch.selection && notify->owner != XCB_NONE)
+      ++takeovers;
+  }
+}
+
+}  // namespace x11

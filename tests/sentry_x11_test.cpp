@@ -1,0 +1,278 @@
+// The real grabsentry on a private Xvfb: XTest plays the mouse, a fixture client the drag source.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/drag_fixture.h"
+#include "tests/support/xvfb_server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::RunningChild;
+using testsupport::XvfbServer;
+
+constexpr char kStart[] = "{\"drag\":true}";
+constexpr char kEnd[] = "{\"drag\":false}";
+// Several ticks, so the sentry surely samples the state a step leaves behind.
+constexpr auto kSettle = 250ms;
+
+// Xvfb with extra arguments, on a given display or one it picks itself.
+XvfbServer startServer(const std::vector<std::string>& extra, const std::string& display = "") {
+  XvfbServer server;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return server;
+  std::vector<std::string> args{"Xvfb"};
+  if (!display.empty()) args.push_back(display);
+  for (const char* a : {"-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "640x480x24"})
+    args.emplace_back(a);
+  args.insert(args.end(), extra.begin(), extra.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 3);
+    int nul = open("/dev/null", O_RDWR);
+    dup2(nul, 0);
+    dup2(nul, 1);
+    dup2(nul, 2);
+    execvp("Xvfb", argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string number;
+  char c;
+  while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (number.empty()) {
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    return server;
+  }
+  server.pid = pid;
+  server.display = ":" + number;
+  return server;
+}
+
+// A server on a display far above those that servers picking their own number take first, so
+// that the number is still free when the test restarts the server on it.
+XvfbServer startServerOnQuietDisplay() {
+  for (int i = 0; i < 20; ++i) {
+    XvfbServer server = startServer({}, ":" + std::to_string(400 + (getpid() * 7 + i * 31) % 500));
+    if (!server.display.empty()) return server;
+  }
+  return {};
+}
+
+RunningChild startSentry(const std::string& display) {
+  testsupport::ChildOptions options;
+  options.env = {{"DISPLAY", display}, {"PATH", "/usr/bin:/bin"}};
+  return testsupport::startChild(testsupport::toolPath("grabsentry"), options);
+}
+
+bool stillRunning(const RunningChild& child) {
+  int status = 0;
+  return waitpid(child.pid, &status, WNOHANG) == 0;
+}
+
+std::string nextLine(RunningChild& child, std::chrono::milliseconds timeout) {
+  bool timedOut = false;
+  return testsupport::readLine(child, timeout, &timedOut);
+}
+
+// Drags until the sentry reports one: proves it is connected and subscribed, whenever that
+// happened. Leaves the button up and both lines read.
+bool dragUntilReported(testsupport::DragFixture& f, RunningChild& child) {
+  testsupport::pressButton(f, 1);
+  std::this_thread::sleep_for(kSettle);
+  bool started = false;
+  for (int i = 0; i < 50 && !started; ++i) {
+    testsupport::takeDragSelection(f);
+    started = nextLine(child, 200ms) == kStart;
+  }
+  testsupport::releaseButton(f, 1);
+  return started && nextLine(child, 5s) == kEnd;
+}
+
+// ---- What the user does, and what the host reads ----
+
+struct Scenario {
+  const char* name;
+  // P/R press/release button 1, S/s press/release button 3, T takes the drag selection,
+  // N drops it (owner None). Every step is followed by a pause of a few ticks.
+  const char* steps;
+  std::vector<std::string> lines;
+};
+
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+
+class UserActions : public testing::TestWithParam<Scenario> {
+ protected:
+  void SetUp() override {
+    server = testsupport::startXvfb("640x480x24");
+    ASSERT_FALSE(server.display.empty());
+    fixture = testsupport::openDragFixture(server.display);
+    ASSERT_TRUE(fixture);
+  }
+  void TearDown() override {
+    fixture.reset();
+    testsupport::stopXvfb(server);
+  }
+  XvfbServer server;
+  testsupport::DragFixturePtr fixture;
+};
+
+TEST_P(UserActions, WriteExactlyTheExpectedLines) {
+  RunningChild child = startSentry(server.display);
+  ASSERT_TRUE(dragUntilReported(*fixture, child)) << "the sentry never reported a drag";
+
+  for (const char* step = GetParam().steps; *step; ++step) {
+    switch (*step) {
+      case 'P': testsupport::pressButton(*fixture, 1); break;
+      case 'R': testsupport::releaseButton(*fixture, 1); break;
+      case 'S': testsupport::pressButton(*fixture, 3); break;
+      case 's': testsupport::releaseButton(*fixture, 3); break;
+      case 'T': testsupport::takeDragSelection(*fixture); break;
+      case 'N': testsupport::dropDragSelection(*fixture); break;
+    }
+    std::this_thread::sleep_for(kSettle);
+  }
+
+  testsupport::ChildResult r = testsupport::finishChild(child, 10s);
+  std::string expected;
+  for (const std::string& line : GetParam().lines) expected += line + "\n";
+  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exitStatus, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktop, UserActions,
+    testing::Values(
+        Scenario{"DragStartsAndEnds", "PTR", {kStart, kEnd}},
+        Scenario{"PlainClickWritesNothing", "PR", {}},
+        Scenario{"TakeoverWithButtonUpStartsNothing", "TPR", {}},
+        Scenario{"SelectionReleasedIsNoWrite", "PNR", {}},
+        Scenario{"SecondaryButtonAloneWritesNothing", "STs", {}},
+        Scenario{"ReleasingPrimaryEndsDragWhileSecondaryHeld", "PTSRs", {kStart, kEnd}},
+        Scenario{"TakeoversDuringADragChangeNothing", "PTTTR", {kStart, kEnd}},
+        Scenario{"ButtonHeldEndsWithTheStartLine", "PT", {kStart}}),
+    [](const testing::TestParamInfo<Scenario>& i) { return std::string(i.param.name); });
+
+// ---- No server to talk to ----
+
+struct Unreachable {
+  const char* name;
+  // Builds the environment for the sentry; may start a server that the case keeps in server.
+  std::map<std::string, std::string> (*prepare)(XvfbServer& server);
+};
+
+std::map<std::string, std::string> noDisplayVariable(XvfbServer& /*server*/) {
+  return {{"DISPLAY", ""}, {"PATH", "/usr/bin:/bin"}};
+}
+
+std::map<std::string, std::string> nobodyOnDisplay(XvfbServer& /*server*/) {
+  XvfbServer gone = testsupport::startXvfb("64x64x8");
+  std::string display = gone.display;
+  testsupport::stopXvfb(gone);
+  return {{"DISPLAY", display}};
+}
+
+// A server that requires a cookie the sentry does not have: libxcb writes the refusal's reason
+// to descriptor 2 itself.
+std::map<std::string, std::string> refusingServer(XvfbServer& server) {
+  char path[] = "/tmp/sentry-auth-XXXXXX";
+  int fd = mkstemp(path);
+  // One Xauthority entry: family Wild, empty address and number, a 16-byte MIT cookie.
+  const std::string name = "MIT-MAGIC-COOKIE-1";
+  std::string entry{'\xff', '\xff', 0, 0, 0, 0, 0, static_cast<char>(name.size())};
+  entry += name;
+  entry += std::string{0, 16};
+  entry += "0123456789abcdef";
+  if (write(fd, entry.data(), entry.size()) != static_cast<ssize_t>(entry.size())) entry.clear();
+  close(fd);
+  server = startServer({"-auth", path});
+  return {{"DISPLAY", server.display}, {"XAUTHORITY", "/nonexistent"}, {"HOME", "/nonexistent"}};
+}
+
+void PrintTo(const Unreachable& u, std::ostream* os) { *os << u.name; }
+
+class NoServer : public testing::TestWithParam<Unreachable> {};
+
+TEST_P(NoServer, QuietUntilEndOfInput) {
+  XvfbServer server;
+  testsupport::ChildOptions options;
+  options.env = GetParam().prepare(server);
+  RunningChild child = testsupport::startChild(testsupport::toolPath("grabsentry"), options);
+  // Long enough for reconnection attempts after the first.
+  std::this_thread::sleep_for(2500ms);
+  EXPECT_TRUE(stillRunning(child));
+  testsupport::ChildResult r = testsupport::finishChild(child, 10s);
+  testsupport::stopXvfb(server);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exitStatus, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Display, NoServer,
+                         testing::Values(Unreachable{"NoDisplayVariable", noDisplayVariable},
+                                         Unreachable{"NobodyOnDisplay", nobodyOnDisplay},
+                                         Unreachable{"RefusingServer", refusingServer}),
+                         [](const testing::TestParamInfo<Unreachable>& i) {
+                           return std::string(i.param.name);
+                         });
+
+// ---- The server killed under a running sentry, then back on the same display ----
+
+TEST(ServerLost, DragEndsQuietlyAndResumesWhenTheServerReturns) {
+  XvfbServer server = startServerOnQuietDisplay();
+  ASSERT_FALSE(server.display.empty());
+  std::string display = server.display;
+  auto fixture = testsupport::openDragFixture(display);
+  ASSERT_TRUE(fixture);
+  RunningChild child = startSentry(display);
+  ASSERT_TRUE(dragUntilReported(*fixture, child));
+
+  testsupport::pressButton(*fixture, 1);
+  std::this_thread::sleep_for(kSettle);
+  testsupport::takeDragSelection(*fixture);
+  EXPECT_EQ(nextLine(child, 5s), kStart);
+
+  fixture.reset();
+  testsupport::stopXvfb(server, true);
+  // With no server the mouse reads as up: the drag in progress gets its end line.
+  EXPECT_EQ(nextLine(child, 5s), kEnd);
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_TRUE(stillRunning(child)) << "the sentry died with its display";
+
+  server = startServer({}, display);
+  ASSERT_EQ(server.display, display);
+  fixture = testsupport::openDragFixture(display);
+  ASSERT_TRUE(fixture);
+  // The button held while the sentry reconnects: the reconnection itself starts nothing.
+  testsupport::pressButton(*fixture, 1);
+  std::this_thread::sleep_for(1500ms);
+  testsupport::releaseButton(*fixture, 1);
+  EXPECT_EQ(nextLine(child, 500ms), "");
+  EXPECT_TRUE(dragUntilReported(*fixture, child)) << "no drag reported after the server returned";
+
+  testsupport::ChildResult r = testsupport::finishChild(child, 10s);
+  fixture.reset();
+  testsupport::stopXvfb(server);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exitStatus, 0);
+}
+
+}  // namespace
