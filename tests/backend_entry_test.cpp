@@ -1,0 +1,73 @@
+// The macOS backend's start-up: closed standard descriptors get /dev/null; release builds also
+// send standard error there. Each case runs in a child, since start-up happens once a process.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <initializer_list>
+
+#include "platform/macos/entry.h"
+
+namespace {
+
+bool isDevNull(int fd) {
+  struct stat at {}, null {};
+  return fstat(fd, &at) == 0 && stat("/dev/null", &null) == 0 && S_ISCHR(at.st_mode) &&
+         at.st_rdev == null.st_rdev;
+}
+
+bool isOpenForWriting(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  return flags != -1 && (flags & O_ACCMODE) != O_RDONLY;
+}
+
+// Runs body in a forked child and returns its exit status (0 when every check in it held).
+int inChild(const std::function<int()>& body) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+#if defined(PLATFORM_QUIET_STDERR)
+constexpr bool kQuiet = true;
+#else
+constexpr bool kQuiet = false;
+#endif
+
+TEST(BackendEntry, FillsClosedStandardDescriptorsWithDevNull) {
+  for (int closed : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    int status = inChild([closed] {
+      close(closed);
+      platform::enterBackend();
+      if (!isDevNull(closed)) return 1;
+      if (closed == STDIN_FILENO && read(STDIN_FILENO, nullptr, 0) != 0) return 2;
+      if (closed != STDIN_FILENO && !isOpenForWriting(closed)) return 3;
+      // A file opened afterwards must not take a standard number.
+      int next = open("/dev/null", O_RDONLY);
+      return next > STDERR_FILENO ? 0 : 4;
+    });
+    EXPECT_EQ(status, 0) << "descriptor " << closed;
+  }
+}
+
+TEST(BackendEntry, LeavesOpenInputAndOutputAlone) {
+  int status = inChild([] {
+    int in[2], out[2], err[2];
+    if (pipe(in) || pipe(out) || pipe(err)) return 1;
+    dup2(in[0], STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    platform::enterBackend();
+    platform::enterBackend();  // only the first call acts
+    if (isDevNull(STDIN_FILENO) || isDevNull(STDOUT_FILENO)) return 2;
+    return isDevNull(STDERR_FILENO) == kQuiet ? 0 : 3;
+  });
+  EXPECT_EQ(status, 0) << (kQuiet ? "release: stderr must be /dev/null" : "debug: stderr kept");
+}
+
+}  // namespace
