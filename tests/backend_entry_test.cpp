@@ -14,7 +14,8 @@
 namespace {
 
 bool isDevNull(int fd) {
-  struct stat at {}, null {};
+  struct stat at {
+  }, null{};
   return fstat(fd, &at) == 0 && stat("/dev/null", &null) == 0 && S_ISCHR(at.st_mode) &&
          at.st_rdev == null.st_rdev;
 }

@@ -1,10 +1,11 @@
 // The macOS backend's text conversion: UTF-8 for good text, bad text kept so the probe refuses it.
+#include "platform/macos/utf16_to_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "activeprobe/report_line.h"
-#include "platform/macos/utf16_to_bytes.h"
 
 namespace {
 
@@ -25,7 +26,12 @@ TEST(Utf16ToBytes, KeepsEveryUnit) {
       {"surrogate_pair", u"\U0001F600", "\xf0\x9f\x98\x80", true},
       {"highest_pair", u"\U0010FFFF", "\xf4\x8f\xbf\xbf", true},
       {"embedded_nul", std::u16string(u"a\0b", 3), std::string("a\0b", 3), true},
-      {"lone_high", u"a\xd800" "b", "a\xed\xa0\x80" "b", false},
+      {"lone_high",
+       u"a\xd800"
+       "b",
+       "a\xed\xa0\x80"
+       "b",
+       false},
       {"lone_low", u"\xdc00", "\xed\xb0\x80", false},
       {"high_at_end", u"x\xdbff", "x\xed\xaf\xbf", false},
       {"low_before_high", u"\xdc00\xd800", "\xed\xb0\x80\xed\xa0\x80", false},

@@ -21,11 +21,20 @@ Value fromNumber(NSNumber* number) {
     return Value(static_cast<bool>(number.boolValue));
   const char* type = number.objCType;
   switch (type ? type[0] : '\0') {
-    case 'c': case 's': case 'i': case 'l': case 'q':
+    case 'c':
+    case 's':
+    case 'i':
+    case 'l':
+    case 'q':
       return Value(static_cast<std::int64_t>(number.longLongValue));
-    case 'C': case 'S': case 'I': case 'L': case 'Q':
+    case 'C':
+    case 'S':
+    case 'I':
+    case 'L':
+    case 'Q':
       return Value(static_cast<std::uint64_t>(number.unsignedLongLongValue));
-    case 'f': case 'd':
+    case 'f':
+    case 'd':
       return Value(number.doubleValue);
     default:
       return Value::other();
