@@ -1,0 +1,189 @@
+// The built activeprobe as a host runs it: exact standard output, empty standard error, status 0,
+// with no display, an unusable one, or a live desktop whose frontmost window a client owns.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "test_desktop.h"
+
+namespace {
+
+using namespace x11test;
+using testsupport::ChildOptions;
+using testsupport::ChildResult;
+
+const std::string kNothing = "{\"path\":\"\",\"shown\":false}\n";
+
+ChildResult runProbe(ChildOptions options = {}) {
+  return testsupport::runChild(testsupport::toolPath("activeprobe"), options);
+}
+
+// The report's escaping of a path that holds no control characters.
+std::string jsonText(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '"' || c == '\\' || c == '/') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+std::string reportOf(const std::string& path, bool shown) {
+  return "{\"path\":\"" + jsonText(path) + "\",\"shown\":" + (shown ? "true" : "false") + "}\n";
+}
+
+// An authority file with one cookie for every display: the server then refuses anyone without it.
+std::string writeAuthority() {
+  std::string path = "/tmp/probe-auth-" + std::to_string(getpid());
+  std::ofstream out(path, std::ios::binary);
+  auto field = [&out](const std::string& bytes) {
+    out.put(static_cast<char>(bytes.size() >> 8)).put(static_cast<char>(bytes.size() & 0xFF));
+    out << bytes;
+  };
+  out.put('\xFF').put('\xFF');  // any address family
+  field("");
+  field("");
+  field("MIT-MAGIC-COOKIE-1");
+  field(std::string(16, '\x5A'));
+  return path;
+}
+
+struct NoDisplayCase {
+  const char* name;
+  std::function<std::map<std::string, std::string>()> env;  // the whole environment
+  std::vector<std::string> args;
+};
+
+TEST(ProbeProcess, WithoutAUsableDisplayReportsNothingFrontmost) {
+  testsupport::XvfbServer dead = testsupport::startXvfb();
+  std::string deadDisplay = dead.display;
+  testsupport::stopXvfb(dead);
+  std::string authority = writeAuthority();
+  testsupport::XvfbServer guarded = startXvfbWith({"-auth", authority});
+  ASSERT_FALSE(guarded.display.empty());
+
+  const std::vector<NoDisplayCase> cases = {
+      {"display_unset", [] { return std::map<std::string, std::string>{{"HOME", "/tmp"}}; }, {}},
+      {"dead_display",
+       [&] { return std::map<std::string, std::string>{{"DISPLAY", deadDisplay}}; }, {}},
+      {"not_a_display_name",
+       [] { return std::map<std::string, std::string>{{"DISPLAY", "no such display"}}; }, {}},
+      {"refused_connection",
+       [&] {
+         return std::map<std::string, std::string>{{"DISPLAY", guarded.display},
+                                                   {"XAUTHORITY", "/nonexistent"}};
+       },
+       {}},
+      {"arguments_and_environment",
+       [] {
+         return std::map<std::string, std::string>{
+             {"HOME", "/tmp"}, {"LANG", "C.UTF-8"}, {"POSIXLY_CORRECT", "1"},
+             {"ACTIVEPROBE_DEBUG", "1"}, {"XCB_DEBUG", "1"}};
+       },
+       {"--help", "-v", "{\"path\":\"x\"}", "\xff"}},
+  };
+  for (const NoDisplayCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChildOptions options;
+    options.env = c.env();
+    options.args = c.args;
+    ChildResult result = runProbe(options);
+    EXPECT_EQ(result.out, kNothing);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitStatus, 0);
+  }
+  testsupport::stopXvfb(guarded);
+  unlink(authority.c_str());
+}
+
+class ProbeOnDesktop : public DesktopTest {
+ protected:
+  void SetUp() override {
+    DesktopTest::SetUp();
+    if (HasFatalFailure()) return;
+    becomeEwmhManager(wm.get());
+  }
+
+  // Starts program as the frontmost application's process, its one window managed and active.
+  ClientProcess startFrontmost(const std::string& program, const std::string& size) {
+    ClientProcess client = startClientProcess({"--size", size}, program);
+    if (client.windows.size() != 1) return client;
+    setWmState(wm.get(), client.windows[0], kNormalState);
+    setStacking(wm.get(), {client.windows[0]});
+    setActive(wm.get(), client.windows[0]);
+    return client;
+  }
+
+  // A copy of the client program under a directory of this name.
+  std::string copyClientInto(const std::string& dirName) {
+    std::string dir = "/tmp/" + dirName + "-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    copies.push_back(dir);
+    std::string program = dir + "/window client";
+    std::filesystem::copy_file(clientProgram(), program);
+    return program;
+  }
+
+  void TearDown() override {
+    for (const auto& dir : copies) std::filesystem::remove_all(dir);
+    DesktopTest::TearDown();
+  }
+
+  std::vector<std::string> copies;
+};
+
+TEST_F(ProbeOnDesktop, ReportsTheFrontmostClientsExecutableAndWindow) {
+  std::string program = std::filesystem::canonical(clientProgram()).string();
+  ClientProcess client = startFrontmost(program, "200x150");
+  ASSERT_EQ(client.windows.size(), 1u);
+
+  ChildResult plain = runProbe();
+  EXPECT_EQ(plain.out, reportOf(program, true));
+  EXPECT_EQ(plain.err, "");
+  EXPECT_EQ(plain.exitStatus, 0);
+
+  ChildOptions noisy;
+  noisy.args = {"--shown=false", "-h", ""};
+  noisy.env = {{"DISPLAY", server.display}, {"HOME", "/nonexistent"}, {"LC_ALL", "C"},
+               {"ACTIVEPROBE_PATH", "/x"}};
+  ChildResult withExtras = runProbe(noisy);
+  EXPECT_EQ(withExtras.out, plain.out);
+  EXPECT_EQ(withExtras.err, "");
+  EXPECT_EQ(withExtras.exitStatus, 0);
+  stopClientProcess(client);
+}
+
+TEST_F(ProbeOnDesktop, SmallWindowIsNotShown) {
+  std::string program = std::filesystem::canonical(clientProgram()).string();
+  ClientProcess client = startFrontmost(program, "60x200");
+  ASSERT_EQ(client.windows.size(), 1u);
+  ChildResult result = runProbe();
+  EXPECT_EQ(result.out, reportOf(program, false));
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exitStatus, 0);
+  stopClientProcess(client);
+}
+
+TEST_F(ProbeOnDesktop, OddPathIsEscapedAndNonUtf8PathPrintsNothing) {
+  std::string odd = copyClientInto("probe \"quoted\" back\\slash \xC3\xA9t\xC3\xA9");
+  ClientProcess client = startFrontmost(odd, "200x150");
+  ASSERT_EQ(client.windows.size(), 1u);
+  ChildResult result = runProbe();
+  EXPECT_EQ(result.out, reportOf(odd, true));
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exitStatus, 0);
+  stopClientProcess(client);
+
+  std::string broken = copyClientInto("probe \xFF\xFE");
+  client = startFrontmost(broken, "200x150");
+  ASSERT_EQ(client.windows.size(), 1u);
+  result = runProbe();
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exitStatus, 0);
+  stopClientProcess(client);
+}
+
+}  // namespace

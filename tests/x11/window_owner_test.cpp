@@ -1,0 +1,157 @@
+// Whose window it is: the server's word through X-Resource, _NET_WM_PID only on a server without
+// it and only from this host; and the owner's executable, whatever bytes its path holds.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+
+#include "list_reading.h"
+#include "platform/platform.h"
+#include "platform/x11/executable_path.h"
+#include "platform/x11/probe_session.h"
+#include "test_desktop.h"
+
+namespace {
+
+using namespace x11test;
+
+std::string hostName() {
+  char buf[HOST_NAME_MAX + 1] = {};
+  gethostname(buf, sizeof buf - 1);
+  return buf;
+}
+
+class WindowOwner : public DesktopTest {};
+
+TEST_F(WindowOwner, ServerAnswerBeatsALyingWmPid) {
+  becomeEwmhManager(wm.get());
+  std::string host = hostName();
+  ClientProcess liar = startClientProcess({"--wm-pid", "1", "--client-machine", host});
+  ASSERT_EQ(liar.windows.size(), 1u);
+  setWmState(wm.get(), liar.windows[0], kNormalState);
+  setStacking(wm.get(), {liar.windows[0]});
+  setActive(wm.get(), liar.windows[0]);
+
+  platform::AppRef front = platform::frontmostApplication();
+  ASSERT_TRUE(front);
+  EXPECT_EQ(platform::processIdentifier(*front), liar.child.pid);
+  auto list = readWindowList();
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 1u);
+  EXPECT_EQ((*list)[0].owner, liar.child.pid);
+  stopClientProcess(liar);
+}
+
+// A server without X-Resource: only the window's own word is left, and only from this host.
+class OwnerWithoutXRes : public DesktopTest {
+ protected:
+  std::vector<std::string> serverArgs() const override { return {"-extension", "X-Resource"}; }
+};
+
+struct FallbackCase {
+  const char* name;
+  std::function<void(xcb_connection_t* app, xcb_window_t w)> label;
+  std::int32_t pid;
+};
+
+TEST_F(OwnerWithoutXRes, WmPidTrustedOnlyFromThisHost) {
+  const std::string host = hostName();
+  auto machine = [](xcb_connection_t* conn, xcb_window_t w, xcb_atom_t type, std::string name) {
+    setProperty(conn, w, "WM_CLIENT_MACHINE", type, 8, name.data(),
+                static_cast<std::uint32_t>(name.size()));
+  };
+  auto pid = [](xcb_connection_t* conn, xcb_window_t w, std::uint32_t value) {
+    setCardinals(conn, w, "_NET_WM_PID", {value});
+  };
+  const std::vector<FallbackCase> cases = {
+      {"this_host", [&](auto a, auto w) { machine(a, w, XCB_ATOM_STRING, host), pid(a, w, 4242); },
+       4242},
+      {"this_host_with_nul", [&](auto a, auto w) {
+         machine(a, w, XCB_ATOM_STRING, host + std::string(1, '\0')), pid(a, w, 4242);
+       }, 4242},
+      {"this_host_as_utf8", [&](auto a, auto w) {
+         machine(a, w, atom(a, "UTF8_STRING"), host), pid(a, w, 4242);
+       }, 4242},
+      {"other_host", [&](auto a, auto w) { machine(a, w, XCB_ATOM_STRING, host + "x"), pid(a, w, 4242); },
+       -1},
+      {"host_prefix_only", [&](auto a, auto w) {
+         machine(a, w, XCB_ATOM_STRING, host.substr(0, host.size() - 1)), pid(a, w, 4242);
+       }, -1},
+      {"no_machine", [&](auto a, auto w) { pid(a, w, 4242); }, -1},
+      {"no_pid", [&](auto a, auto w) { machine(a, w, XCB_ATOM_STRING, host); }, -1},
+      {"pid_zero", [&](auto a, auto w) { machine(a, w, XCB_ATOM_STRING, host), pid(a, w, 0); }, -1},
+      {"pid_past_int32", [&](auto a, auto w) {
+         machine(a, w, XCB_ATOM_STRING, host), pid(a, w, 0x80000000u);
+       }, -1},
+      {"pid_as_string", [&](auto a, auto w) {
+         machine(a, w, XCB_ATOM_STRING, host);
+         std::uint32_t value = 4242;
+         setProperty(a, w, "_NET_WM_PID", XCB_ATOM_STRING, 32, &value, 1);
+       }, -1},
+      {"machine_as_cardinal", [&](auto a, auto w) {
+         std::uint32_t value = 0;
+         setProperty(a, w, "WM_CLIENT_MACHINE", XCB_ATOM_CARDINAL, 32, &value, 1);
+         pid(a, w, 4242);
+       }, -1},
+  };
+  becomeEwmhManager(wm.get());
+  for (const FallbackCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    x11::forgetProbeSession();
+    xcb_window_t w = createWindow(app.get(), {});
+    c.label(app.get(), w);
+    setWmState(wm.get(), w, kNormalState);
+    setStacking(wm.get(), {w});
+    setActive(wm.get(), w);
+
+    platform::AppRef front = platform::frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(platform::processIdentifier(*front), c.pid);
+    auto list = readWindowList();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ((*list)[0].owner, c.pid == -1 ? std::nullopt : std::optional<std::int32_t>(c.pid));
+    xcb_destroy_window(app.get(), w);
+    sync(app.get());
+  }
+}
+
+TEST(ExecutablePath, OfThisProcessAndOfNone) {
+  EXPECT_EQ(x11::executablePath(getpid()), std::filesystem::read_symlink("/proc/self/exe").string());
+  EXPECT_EQ(x11::executablePath(0), std::nullopt);
+  EXPECT_EQ(x11::executablePath(-1), std::nullopt);
+
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  EXPECT_EQ(x11::executablePath(gone), std::nullopt);
+}
+
+TEST(ExecutablePath, KeepsEveryByteOfALongOddPath) {
+  // Quotes, a backslash, a line feed, non-UTF-8 bytes, and more than the first buffer holds.
+  std::string dir = "/tmp/exe path \"q\" \\ \n \xff\xfe " + std::to_string(getpid()) + "/" +
+                    std::string(200, 'd') + "/" + std::string(200, 'e');
+  std::filesystem::create_directories(dir);
+  std::string program = dir + "/sleeper";
+  std::filesystem::copy_file("/bin/sleep", program);
+  pid_t child = fork();
+  if (child == 0) {
+    execl(program.c_str(), "sleeper", "10", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The exec has happened once the link names the copy.
+  std::optional<std::string> path;
+  for (int i = 0; i < 200 && path != program; ++i) {
+    path = x11::executablePath(child);
+    usleep(5000);
+  }
+  EXPECT_EQ(path, program);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  std::filesystem::remove_all(dir.substr(0, dir.find('/', 5)));
+}
+
+}  // namespace
