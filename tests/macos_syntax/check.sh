@@ -37,13 +37,15 @@ grep -q '^Class object_getClass (id object);$' "$work/objc/runtime.h" || {
   exit 1
 }
 
+flags=(-std=c++20 -fobjc-arc -fblocks -fobjc-exceptions -fobjc-runtime=gnustep-2.0
+  -DGNUSTEP -DGNUSTEP_BASE_LIBRARY=1 -DGNU_GUI_LIBRARY=1 -DGNU_RUNTIME=1
+  -isystem "$work" -isystem "$here" -isystem "$gnustep_headers" -I"$repo"
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
+  -Wnull-dereference -Werror)
+
 status=0
 for source in "$repo"/platform/macos/*.mm "$repo"/tests/macos/*.mm; do
-  "$cxx" -fsyntax-only -x objective-c++ -std=c++20 -fobjc-arc -fblocks -fobjc-exceptions \
-    -fobjc-runtime=gnustep-2.0 -DGNUSTEP -DGNUSTEP_BASE_LIBRARY=1 -DGNU_GUI_LIBRARY=1 \
-    -DGNU_RUNTIME=1 -isystem "$work" -isystem "$here" -isystem "$gnustep_headers" \
-    -include "$here/appkit_additions.h" -I"$repo" \
-    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align \
-    -Wnull-dereference -Werror "$source" || status=1
+  "$cxx" -fsyntax-only -x objective-c++ "${flags[@]}" -include "$here/appkit_additions.h" \
+    "$source" || status=1
 done
 exit "$status"
