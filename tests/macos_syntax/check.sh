@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Syntax-only compile of the macOS backend on Linux: clang against GNUstep's AppKit/Foundation.
 #
-# What it checks: every Objective-C++ file of platform/macos and tests/macos parses and type-checks under ARC,
-# with blocks and our warning flags, against GNUstep's declarations of the AppKit and Foundation
-# API (selectors, property names, argument and result types, bridged casts). What it cannot:
-# GNUstep has no CoreGraphics window list and lacks three newer names, so those come from our
-# own small declarations beside this script (CoreGraphics/, CoreFoundation/,
-# appkit_additions.h), written from the public documentation and checked only for use, not
-# against the real SDK. Nothing is linked or run; the macOS CI workflow builds the real thing.
+# What it checks: every Objective-C++ file of platform/macos and tests/macos parses and
+# type-checks under ARC, with blocks and our warning flags, against GNUstep's declarations of the
+# AppKit and Foundation API (selectors, property names, argument and result types, bridged casts).
+# What it cannot: GNUstep has no CoreGraphics or CoreFoundation and lacks NSPasteboardNameDrag and
+# NSFileHandle's readabilityHandler, so those few names come from our own small declarations
+# beside this script (CoreGraphics/, CoreFoundation/, appkit_additions.h), written from the public
+# documentation and checked only for use, not against the real SDK. Nothing is linked or run; the
+# macOS CI workflow builds the real thing.
 #
 # Usage: check.sh [clang++] [work-dir]
 set -euo pipefail
