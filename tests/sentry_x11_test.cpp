@@ -69,7 +69,9 @@ XvfbServer startServer(const std::vector<std::string>& extra, const std::string&
 // that the number is still free when the test restarts the server on it.
 XvfbServer startServerOnQuietDisplay() {
   for (int i = 0; i < 20; ++i) {
-    XvfbServer server = startServer({}, ":" + std::to_string(400 + (getpid() * 7 + i * 31) % 500));
+    std::string display = ":";
+    display += std::to_string(400 + (getpid() * 7 + i * 31) % 500);
+    XvfbServer server = startServer({}, display);
     if (!server.display.empty()) return server;
   }
   return {};
