@@ -3,6 +3,7 @@
 
 #include "await_reply.h"
 #include "client_pid.h"
+#include "desktop_survey.h"
 #include "executable_path.h"
 #include "pipe_guard.h"
 #include "platform/platform.h"
@@ -20,20 +21,16 @@ struct RunningApp {
 
 namespace {
 
-using x11::awaitProperty;
 using x11::ProbeSession;
-using x11::PropertyReply;
-using x11::requestProperty;
 
 // Parents deeper than this are a server gone strange, not a real window tree.
 constexpr int kMaxDepth = 64;
 
-// The requests that name a window's owner, all sent at once: the window's existence first,
-// since X-Resource would answer for whichever client now holds a dead window's id.
+// The requests that name a window's owner besides X-Resource, all sent at once: the window's
+// existence first, since X-Resource would answer for whichever client now holds a dead window's id.
 struct OwnerRequest {
   xcb_window_t window = 0;
   xcb_get_window_attributes_cookie_t exists{0};
-  x11::ServerPidRequest server;
   x11::WmPidRequest fallback;
 };
 
@@ -41,15 +38,14 @@ OwnerRequest requestOwner(const ProbeSession& session, xcb_window_t window) {
   OwnerRequest request;
   request.window = window;
   request.exists = xcb_get_window_attributes(session.connection.conn, window);
-  request.server = x11::requestServerPids(session, {&window, 1});
   request.fallback = x11::requestWmPids(session, {&window, 1});
   return request;
 }
 
-platform::AppRef awaitOwner(const ProbeSession& session, const OwnerRequest& request) {
-  xcb_connection_t* conn = session.connection.conn;
-  auto exists = x11::awaitReply(xcb_get_window_attributes_reply, conn, request.exists);
-  auto serverPids = x11::awaitServerPids(session, request.server);
+platform::AppRef awaitOwner(const ProbeSession& session, const OwnerRequest& request,
+                            const x11::ServerPids& serverPids) {
+  auto exists =
+      x11::awaitReply(xcb_get_window_attributes_reply, session.connection.conn, request.exists);
   auto fallback = x11::awaitWmPids(session, request.fallback);
   if (!exists) return nullptr;
 
@@ -60,6 +56,14 @@ platform::AppRef awaitOwner(const ProbeSession& session, const OwnerRequest& req
   else if (!fallback.empty() && fallback[0])
     app->pid = *fallback[0];
   return app;
+}
+
+// One window's owner on its own: its X-Resource request rides with the others.
+platform::AppRef ownerOf(const ProbeSession& session, xcb_window_t window) {
+  auto server = x11::requestServerPids(session, {&window, 1});
+  OwnerRequest request = requestOwner(session, window);
+  auto serverPids = x11::awaitServerPids(session, server);
+  return awaitOwner(session, request, serverPids);
 }
 
 bool isRealWindow(const ProbeSession& session, xcb_window_t window) {
@@ -89,39 +93,28 @@ AppRef frontmostApplication() {
   x11::PipeGuard guard;
   std::shared_ptr<ProbeSession> session = x11::probeSession();
   if (!session) return nullptr;
-  xcb_connection_t* conn = session->connection.conn;
-  const x11::Atoms& atoms = session->atoms;
-  xcb_window_t root = session->connection.root;
 
-  auto checkCookie = requestProperty(conn, root, atoms.supportingWmCheck, XCB_ATOM_WINDOW, 1);
-  auto activeCookie = requestProperty(conn, root, atoms.activeWindow, XCB_ATOM_WINDOW, 1);
-  auto focusCookie = xcb_get_input_focus(conn);
-  PropertyReply checkReply = awaitProperty(conn, checkCookie);
-  PropertyReply activeReply = awaitProperty(conn, activeCookie);
-  auto focus = x11::awaitReply(xcb_get_input_focus_reply, conn, focusCookie);
-
-  // The window manager's own window must name itself: a stale id from a window manager that
-  // is gone names nothing, or someone else's window.
-  auto checkWindow = x11::readFirst32(checkReply.get(), XCB_ATOM_WINDOW);
-  xcb_get_property_cookie_t verifyCookie{0};
-  if (checkWindow)
-    verifyCookie = requestProperty(conn, *checkWindow, atoms.supportingWmCheck, XCB_ATOM_WINDOW, 1);
-  // Asked for at once, in case the window manager turns out to be there.
-  auto active = x11::readFirst32(activeReply.get(), XCB_ATOM_WINDOW);
+  auto request = x11::requestSurvey(*session);
+  x11::DesktopSurvey survey = x11::awaitSurveyRoot(*session, *request);
+  // The active window's owner is asked at once, in case the window manager turns out to be there.
+  std::optional<xcb_window_t> active;
+  if (survey.active && isRealWindow(*session, *survey.active)) active = survey.active;
+  std::span<const xcb_window_t> extra;
+  if (active) extra = {&*active, 1};
+  x11::continueSurvey(*session, *request, survey, extra);
   std::optional<OwnerRequest> activeOwner;
-  if (active && isRealWindow(*session, *active)) activeOwner = requestOwner(*session, *active);
+  if (active) activeOwner = requestOwner(*session, *active);
+  x11::awaitSurvey(*session, *request, survey);
+  AppRef fromActive = activeOwner ? awaitOwner(*session, *activeOwner, survey.serverPids) : nullptr;
+  if (!x11::isAlive(session->connection)) return nullptr;
+  x11::keepSurvey(session, survey);
 
-  PropertyReply verify = awaitProperty(conn, verifyCookie);
-  auto named = x11::readFirst32(verify.get(), XCB_ATOM_WINDOW);
-  bool ewmhManager = checkWindow && named && *named == *checkWindow;
-  AppRef fromActive = activeOwner ? awaitOwner(*session, *activeOwner) : nullptr;
   // A fresh window manager focuses its own window, so the focus says nothing while one runs.
-  if (ewmhManager) return fromActive;
-
-  if (!focus) return nullptr;
-  auto topLevel = focusedTopLevel(*session, focus->focus);
+  if (survey.managed) return fromActive;
+  if (!survey.focus) return nullptr;
+  auto topLevel = focusedTopLevel(*session, *survey.focus);
   if (!topLevel) return nullptr;
-  return awaitOwner(*session, requestOwner(*session, *topLevel));
+  return ownerOf(*session, *topLevel);
 }
 
 std::int32_t processIdentifier(const RunningApp& app) { return app.pid; }

@@ -165,30 +165,52 @@ std::vector<WindowDetails> fetchWindowDetails(const ProbeSession& session,
   states.reserve(windows.size());
   for (const Pending& p : pending) states.push_back(awaitClient(session, context, p));
 
-  // Climb from each parent to the child of the root, one level for all windows per round.
+  // Climb from each parent to the child of the root, one level for all windows per round. Each
+  // level's size and opacity ride along, so the frame's are at hand once the climb ends.
   std::vector<std::size_t> climbing;
   std::vector<xcb_window_t> at(windows.size(), XCB_WINDOW_NONE);
+  std::vector<std::int64_t> topWidth(windows.size()), topHeight(windows.size());
+  std::vector<std::optional<std::uint32_t>> frameOpacity(windows.size());
   for (std::size_t i = 0; i < windows.size(); ++i) {
     ClientState& s = states[i];
     if (!s.alive || !s.onScreen) continue;
     if (s.parent == root) {
       s.topLevel = windows[i];
+      topWidth[i] = s.ownWidth, topHeight[i] = s.ownHeight;
     } else {
       at[i] = s.parent;
       climbing.push_back(i);
     }
   }
+  struct LevelRequest {
+    xcb_query_tree_cookie_t tree{0};
+    xcb_get_geometry_cookie_t geometry{0};
+    xcb_get_property_cookie_t opacity{0};
+  };
   for (int depth = 0; depth < kMaxDepth && !climbing.empty(); ++depth) {
-    std::vector<xcb_query_tree_cookie_t> cookies;
-    for (std::size_t i : climbing) cookies.push_back(xcb_query_tree(conn, at[i]));
+    std::vector<LevelRequest> level;
+    for (std::size_t i : climbing) {
+      LevelRequest r;
+      r.tree = xcb_query_tree(conn, at[i]);
+      r.geometry = xcb_get_geometry(conn, at[i]);
+      if (!states[i].opacity)
+        r.opacity =
+            requestProperty(conn, at[i], session.atoms.wmWindowOpacity, XCB_ATOM_CARDINAL, 1);
+      level.push_back(r);
+    }
     std::vector<std::size_t> next;
     for (std::size_t k = 0; k < climbing.size(); ++k) {
       std::size_t i = climbing[k];
-      auto tree = awaitReply(xcb_query_tree_reply, conn, cookies[k]);
-      if (!tree || tree->parent == XCB_WINDOW_NONE) {
-        states[i].alive = false;
+      auto tree = awaitReply(xcb_query_tree_reply, conn, level[k].tree);
+      auto geometry = awaitReply(xcb_get_geometry_reply, conn, level[k].geometry);
+      PropertyReply opacity = awaitProperty(conn, level[k].opacity);
+      if (!tree || !geometry || tree->parent == XCB_WINDOW_NONE) {
+        states[i].alive = false;  // the frame went away: so did the window
       } else if (tree->parent == root) {
         states[i].topLevel = at[i];
+        topWidth[i] = std::int64_t{geometry->width} + 2 * std::int64_t{geometry->border_width};
+        topHeight[i] = std::int64_t{geometry->height} + 2 * std::int64_t{geometry->border_width};
+        frameOpacity[i] = readFirst32(opacity.get(), XCB_ATOM_CARDINAL);
       } else {
         at[i] = tree->parent;
         next.push_back(i);
@@ -197,44 +219,17 @@ std::vector<WindowDetails> fetchWindowDetails(const ProbeSession& session,
     climbing = std::move(next);
   }
 
-  struct FramePending {
-    xcb_get_geometry_cookie_t geometry{0};
-    xcb_get_property_cookie_t opacity{0};
-  };
-  std::vector<FramePending> frames(windows.size());
-  for (std::size_t i = 0; i < windows.size(); ++i) {
-    const ClientState& s = states[i];
-    if (!s.alive || !s.onScreen || s.topLevel == XCB_WINDOW_NONE || s.topLevel == windows[i])
-      continue;
-    frames[i].geometry = xcb_get_geometry(conn, s.topLevel);
-    if (!s.opacity)
-      frames[i].opacity =
-          requestProperty(conn, s.topLevel, session.atoms.wmWindowOpacity, XCB_ATOM_CARDINAL, 1);
-  }
-
   std::vector<WindowDetails> details(windows.size());
   for (std::size_t i = 0; i < windows.size(); ++i) {
     const ClientState& s = states[i];
-    auto frameGeometry = awaitReply(xcb_get_geometry_reply, conn, frames[i].geometry);
-    PropertyReply frameOpacity = awaitProperty(conn, frames[i].opacity);
     if (!s.alive || !s.onScreen || s.topLevel == XCB_WINDOW_NONE) continue;
     bool reparented = s.topLevel != windows[i];
-    if (reparented && !frameGeometry) continue;  // the frame went away: so did the window
-
     WindowDetails& d = details[i];
     d.onScreen = true;
     d.layer = windowLayer(s.traits);
-    auto opacity = s.opacity;
-    if (!opacity && reparented) opacity = readFirst32(frameOpacity.get(), XCB_ATOM_CARDINAL);
+    auto opacity = s.opacity ? s.opacity : frameOpacity[i];
     if (opacity) d.alpha = *opacity / kOpaque;
-    if (reparented) {
-      windowBounds(
-          s, true,
-          std::int64_t{frameGeometry->width} + 2 * std::int64_t{frameGeometry->border_width},
-          std::int64_t{frameGeometry->height} + 2 * std::int64_t{frameGeometry->border_width}, d);
-    } else {
-      windowBounds(s, false, s.ownWidth, s.ownHeight, d);
-    }
+    windowBounds(s, reparented, topWidth[i], topHeight[i], d);
   }
   return details;
 }

@@ -7,6 +7,7 @@
 
 #include "await_reply.h"
 #include "client_pid.h"
+#include "desktop_survey.h"
 #include "pipe_guard.h"
 #include "platform/platform.h"
 #include "probe_session.h"
@@ -26,8 +27,6 @@ namespace {
 
 using platform::Value;
 using x11::ProbeSession;
-
-constexpr std::uint32_t kMaxListedWindows = 1u << 16;
 
 // Shared by the deferred values of one list. Details are fetched for every window of the same
 // owner at once: the caller that asks about one of a process's windows asks about all of them.
@@ -71,7 +70,7 @@ Value boundsOf(const std::shared_ptr<ListState>& state, std::size_t i) {
                            {platform::kBoundsHeight, Value(d.height)}});
 }
 
-std::vector<xcb_window_t> topmostFirst(std::span<const std::uint32_t> bottomToTop) {
+std::vector<xcb_window_t> topmostFirst(const std::vector<xcb_window_t>& bottomToTop) {
   return {bottomToTop.rbegin(), bottomToTop.rend()};
 }
 
@@ -83,52 +82,17 @@ std::optional<Value> copyOnScreenWindowList() {
   x11::PipeGuard guard;
   std::shared_ptr<ProbeSession> session = x11::probeSession();
   if (!session) return std::nullopt;
-  xcb_connection_t* conn = session->connection.conn;
-  const x11::Atoms& atoms = session->atoms;
-  xcb_window_t root = session->connection.root;
-
-  // Both candidate lists are fetched at once; which one counts is known a round later.
-  auto checkCookie = x11::requestProperty(conn, root, atoms.supportingWmCheck, XCB_ATOM_WINDOW, 1);
-  auto stackingCookie = x11::requestProperty(conn, root, atoms.clientListStacking, XCB_ATOM_WINDOW,
-                                             kMaxListedWindows);
-  auto clientListCookie =
-      x11::requestProperty(conn, root, atoms.clientList, XCB_ATOM_WINDOW, kMaxListedWindows);
-  auto desktopCookie = x11::requestProperty(conn, root, atoms.currentDesktop, XCB_ATOM_CARDINAL, 1);
-  auto treeCookie = xcb_query_tree(conn, root);
-  x11::PropertyReply check = x11::awaitProperty(conn, checkCookie);
-  x11::PropertyReply stacking = x11::awaitProperty(conn, stackingCookie);
-  x11::PropertyReply clientList = x11::awaitProperty(conn, clientListCookie);
-  x11::PropertyReply desktop = x11::awaitProperty(conn, desktopCookie);
-  auto tree = x11::awaitReply(xcb_query_tree_reply, conn, treeCookie);
+  std::optional<x11::DesktopSurvey> survey = x11::takeKeptSurvey(session);
+  if (!survey) survey = x11::takeSurvey(*session);
   if (!x11::isAlive(session->connection)) return std::nullopt;
-
-  auto checkWindow = x11::readFirst32(check.get(), XCB_ATOM_WINDOW);
-  xcb_get_property_cookie_t verifyCookie{0};
-  if (checkWindow)
-    verifyCookie =
-        x11::requestProperty(conn, *checkWindow, atoms.supportingWmCheck, XCB_ATOM_WINDOW, 1);
-
-  auto managedWindows = x11::read32(stacking.get(), XCB_ATOM_WINDOW);
-  // A window manager that keeps no stacking list still keeps the plain one; order matters not.
-  if (managedWindows.empty()) managedWindows = x11::read32(clientList.get(), XCB_ATOM_WINDOW);
-  std::span<const xcb_window_t> rootChildren;
-  if (tree)
-    rootChildren = {xcb_query_tree_children(tree.get()),
-                    static_cast<std::size_t>(xcb_query_tree_children_length(tree.get()))};
-  std::vector<xcb_window_t> everyCandidate(managedWindows.begin(), managedWindows.end());
-  everyCandidate.insert(everyCandidate.end(), rootChildren.begin(), rootChildren.end());
-  auto serverRequest = x11::requestServerPids(*session, everyCandidate);
-
-  x11::PropertyReply verify = x11::awaitProperty(conn, verifyCookie);
-  auto named = x11::readFirst32(verify.get(), XCB_ATOM_WINDOW);
-  auto serverPids = x11::awaitServerPids(*session, serverRequest);
 
   auto state = std::make_shared<ListState>();
   state->session = session;
-  state->context.managed = checkWindow && named && *named == *checkWindow;
-  state->context.currentDesktop = x11::readFirst32(desktop.get(), XCB_ATOM_CARDINAL);
-  state->windows = topmostFirst(state->context.managed ? managedWindows : rootChildren);
+  state->context.managed = survey->managed;
+  state->context.currentDesktop = survey->currentDesktop;
+  state->windows = topmostFirst(survey->managed ? survey->managedWindows : survey->rootChildren);
   std::size_t count = state->windows.size();
+  const x11::ServerPids& serverPids = survey->serverPids;
 
   std::vector<xcb_window_t> unanswered;
   std::vector<std::size_t> unansweredAt;

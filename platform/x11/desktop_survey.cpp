@@ -1,0 +1,118 @@
+// The survey of the root window shared by the frontmost-application and window-list queries.
+#include "desktop_survey.h"
+
+#include <memory>
+
+#include "await_reply.h"
+#include "property_read.h"
+
+namespace x11 {
+
+namespace {
+
+constexpr std::uint32_t kMaxListedWindows = 1u << 16;
+
+// Long enough for one probe run to go from its first question to its second, short enough that
+// nobody else is answered with an old desktop.
+constexpr auto kSurveyFreshFor = std::chrono::milliseconds(50);
+
+struct KeptSurvey {
+  std::weak_ptr<ProbeSession> session;
+  std::optional<DesktopSurvey> survey;
+};
+
+KeptSurvey& kept() {
+  static KeptSurvey k;
+  return k;
+}
+
+std::vector<xcb_window_t> windowsOf(const xcb_get_property_reply_t* reply) {
+  auto items = read32(reply, XCB_ATOM_WINDOW);
+  return {items.begin(), items.end()};
+}
+
+}  // namespace
+
+std::unique_ptr<SurveyRequest> requestSurvey(const ProbeSession& session) {
+  xcb_connection_t* conn = session.connection.conn;
+  xcb_window_t root = session.connection.root;
+  const Atoms& a = session.atoms;
+  auto r = std::make_unique<SurveyRequest>();
+  r->check = requestProperty(conn, root, a.supportingWmCheck, XCB_ATOM_WINDOW, 1);
+  r->active = requestProperty(conn, root, a.activeWindow, XCB_ATOM_WINDOW, 1);
+  r->stacking =
+      requestProperty(conn, root, a.clientListStacking, XCB_ATOM_WINDOW, kMaxListedWindows);
+  r->clientList = requestProperty(conn, root, a.clientList, XCB_ATOM_WINDOW, kMaxListedWindows);
+  r->desktop = requestProperty(conn, root, a.currentDesktop, XCB_ATOM_CARDINAL, 1);
+  r->focus = xcb_get_input_focus(conn);
+  r->tree = xcb_query_tree(conn, root);
+  return r;
+}
+
+DesktopSurvey awaitSurveyRoot(const ProbeSession& session, SurveyRequest& r) {
+  xcb_connection_t* conn = session.connection.conn;
+  DesktopSurvey s;
+  PropertyReply check = awaitProperty(conn, r.check);
+  PropertyReply active = awaitProperty(conn, r.active);
+  PropertyReply stacking = awaitProperty(conn, r.stacking);
+  PropertyReply clientList = awaitProperty(conn, r.clientList);
+  PropertyReply desktop = awaitProperty(conn, r.desktop);
+  auto focus = awaitReply(xcb_get_input_focus_reply, conn, r.focus);
+  auto tree = awaitReply(xcb_query_tree_reply, conn, r.tree);
+
+  r.checkWindow = readFirst32(check.get(), XCB_ATOM_WINDOW);
+  s.active = readFirst32(active.get(), XCB_ATOM_WINDOW);
+  if (focus) s.focus = focus->focus;
+  s.currentDesktop = readFirst32(desktop.get(), XCB_ATOM_CARDINAL);
+  s.managedWindows = windowsOf(stacking.get());
+  // A window manager that keeps no stacking list still keeps the plain one; order matters not.
+  if (s.managedWindows.empty()) s.managedWindows = windowsOf(clientList.get());
+  if (tree) {
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    s.rootChildren.assign(children, children + xcb_query_tree_children_length(tree.get()));
+  }
+  return s;
+}
+
+void continueSurvey(const ProbeSession& session, SurveyRequest& r, const DesktopSurvey& partial,
+                    std::span<const xcb_window_t> extra) {
+  // A stale id left by a window manager that is gone names nothing, or someone else's window.
+  if (r.checkWindow)
+    r.verify = requestProperty(session.connection.conn, *r.checkWindow,
+                               session.atoms.supportingWmCheck, XCB_ATOM_WINDOW, 1);
+  std::vector<xcb_window_t> everyCandidate = partial.managedWindows;
+  everyCandidate.insert(everyCandidate.end(), partial.rootChildren.begin(),
+                        partial.rootChildren.end());
+  everyCandidate.insert(everyCandidate.end(), extra.begin(), extra.end());
+  r.pids = requestServerPids(session, everyCandidate);
+}
+
+void awaitSurvey(const ProbeSession& session, SurveyRequest& r, DesktopSurvey& s) {
+  PropertyReply verify = awaitProperty(session.connection.conn, r.verify);
+  auto named = readFirst32(verify.get(), XCB_ATOM_WINDOW);
+  s.managed = r.checkWindow && named && *named == *r.checkWindow;
+  s.serverPids = awaitServerPids(session, r.pids);
+  s.taken = std::chrono::steady_clock::now();
+}
+
+DesktopSurvey takeSurvey(const ProbeSession& session) {
+  auto request = requestSurvey(session);
+  DesktopSurvey survey = awaitSurveyRoot(session, *request);
+  continueSurvey(session, *request, survey, {});
+  awaitSurvey(session, *request, survey);
+  return survey;
+}
+
+void keepSurvey(const std::shared_ptr<ProbeSession>& session, const DesktopSurvey& survey) {
+  kept() = KeptSurvey{session, survey};
+}
+
+std::optional<DesktopSurvey> takeKeptSurvey(const std::shared_ptr<ProbeSession>& session) {
+  KeptSurvey taken = std::move(kept());
+  kept() = KeptSurvey{};
+  if (!taken.survey || taken.session.lock() != session) return std::nullopt;
+  if (std::chrono::steady_clock::now() - taken.survey->taken > kSurveyFreshFor) return std::nullopt;
+  return taken.survey;
+}
+
+}  // namespace x11

@@ -1,0 +1,61 @@
+// What the root window says about the desktop, fetched in two pipelined rounds: the window
+// manager's check, the active window, the focus, both client lists and the root's children; then
+// the check verified and every candidate window's owner asked of X-Resource in one request.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "client_pid.h"
+#include "probe_session.h"
+#include "property_read.h"
+
+namespace x11 {
+
+struct DesktopSurvey {
+  // An EWMH window manager runs: its check window exists and names itself.
+  bool managed = false;
+  std::optional<xcb_window_t> active;  // _NET_ACTIVE_WINDOW as set, unchecked
+  std::optional<xcb_window_t> focus;   // the input focus as reported
+  std::optional<std::uint32_t> currentDesktop;
+  std::vector<xcb_window_t> managedWindows;  // bottom to top
+  std::vector<xcb_window_t> rootChildren;    // bottom to top
+  ServerPids serverPids;                     // for all of the above, and any extra windows
+  std::chrono::steady_clock::time_point taken;
+};
+
+struct SurveyRequest {
+  xcb_get_property_cookie_t check{0}, active{0}, stacking{0}, clientList{0}, desktop{0};
+  xcb_get_input_focus_cookie_t focus{0};
+  xcb_query_tree_cookie_t tree{0};
+  std::optional<xcb_window_t> checkWindow;
+  xcb_get_property_cookie_t verify{0};
+  ServerPidRequest pids;
+};
+
+// First round: the root's properties, the focus and the root's children.
+std::unique_ptr<SurveyRequest> requestSurvey(const ProbeSession& session);
+
+// Second round, sent once the first is in; `extra` windows get their owners asked as well.
+// Other requests the caller sends before awaitSurvey ride in the same round.
+void continueSurvey(const ProbeSession& session, SurveyRequest& request,
+                    const DesktopSurvey& partial, std::span<const xcb_window_t> extra);
+DesktopSurvey awaitSurveyRoot(const ProbeSession& session, SurveyRequest& request);
+void awaitSurvey(const ProbeSession& session, SurveyRequest& request, DesktopSurvey& survey);
+
+// Both rounds, nothing else asked.
+DesktopSurvey takeSurvey(const ProbeSession& session);
+
+// The frontmost-application query leaves its survey for the window-list query that follows it in
+// the same run, which then needs no round trip of its own. A kept survey is handed out once, to
+// the same session, and only while fresh (see kSurveyFreshFor).
+void keepSurvey(const std::shared_ptr<ProbeSession>& session, const DesktopSurvey& survey);
+std::optional<DesktopSurvey> takeKeptSurvey(const std::shared_ptr<ProbeSession>& session);
+
+}  // namespace x11
