@@ -1,0 +1,236 @@
+// The X server killed again and again under the tools, and restarted on the same display: the
+// sentry stays quiet, reconnects and reports drags again; every probe run, even one cut short by
+// the kill, exits 0 with empty standard error and a valid line.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "stress_support.h"
+#include "tests/support/drag_fixture.h"
+#include "tests/support/report_json.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr char kStart[] = "{\"drag\":true}";
+constexpr char kEnd[] = "{\"drag\":false}";
+
+// A display number well away from those servers that pick their own take first, so it is still
+// free when the server comes back on it.
+testsupport::XvfbServer startOnQuietDisplay() {
+  for (int i = 0; i < 20; ++i) {
+    std::string display = ":" + std::to_string(200 + (getpid() * 13 + i * 37) % 190);
+    testsupport::XvfbServer server = stress::startXvfbOn(display);
+    if (!server.display.empty()) return server;
+  }
+  return {};
+}
+
+// The killed server's display comes back; a moment's retry covers its lock still being released.
+testsupport::XvfbServer restartOn(const std::string& display) {
+  for (int i = 0; i < 20; ++i) {
+    testsupport::XvfbServer server = stress::startXvfbOn(display);
+    if (!server.display.empty()) return server;
+    std::this_thread::sleep_for(100ms);
+  }
+  return {};
+}
+
+// Without reaping it, so the outcome can still be collected.
+bool stillRunning(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
+}
+
+long cpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  std::size_t afterName = text.rfind(')');
+  if (afterName == std::string::npos) return -1;
+  std::istringstream fields(text.substr(afterName + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 13; ++i) fields >> field;
+  fields >> utime >> stime;
+  return utime + stime;
+}
+
+// Every line the sentry wrote, kept in order, so the whole run's alternation can be checked.
+struct SentryOutput {
+  stress::Process* sentry;
+  std::vector<std::string> lines;
+
+  std::string next(std::chrono::milliseconds timeout) {
+    std::string line;
+    if (!stress::readLine(*sentry, timeout, &line)) return "";
+    lines.push_back(line);
+    return line;
+  }
+};
+
+// Drags until the sentry reports one, which proves it is connected and subscribed; leaves the
+// button up and both lines read.
+bool dragUntilReported(testsupport::DragFixture& f, SentryOutput& out,
+                       std::chrono::milliseconds within) {
+  auto deadline = Clock::now() + within;
+  while (Clock::now() < deadline) {
+    testsupport::pressButton(f, 1);
+    std::this_thread::sleep_for(200ms);  // a few ticks: the press is seen and its count kept
+    testsupport::takeDragSelection(f);
+    std::string line = out.next(300ms);
+    testsupport::releaseButton(f, 1);
+    if (line == kStart) return out.next(5s) == kEnd;
+    // Not connected yet: whatever it saw of this attempt ends with the release.
+    out.next(300ms);
+  }
+  return false;
+}
+
+TEST(LostServer, SentryReconnectsAfterEachKillAndReportsDragsAgain) {
+  testsupport::XvfbServer server = startOnQuietDisplay();
+  ASSERT_FALSE(server.display.empty()) << "no quiet display for Xvfb";
+  const std::string display = server.display;
+  stress::Process sentry = stress::spawn(stress::tool("grabsentry"), {}, {{"DISPLAY", display}});
+  ASSERT_GT(sentry.pid, 0);
+  SentryOutput out{&sentry, {}};
+
+  const long cycles = stress::scaled("STRESS_SENTRY_KILLS", 3);
+  long reported = 0, downCpuTicks = 0, worstReconnectMs = 0, midDragKills = 0;
+  bool alive = true;
+  for (long cycle = 0; cycle <= cycles && alive; ++cycle) {
+    auto upAt = Clock::now();
+    auto fixture = testsupport::openDragFixture(display);
+    ASSERT_TRUE(fixture);
+    bool dragged = dragUntilReported(*fixture, out, 10s);
+    EXPECT_TRUE(dragged) << "no drag reported after start " << cycle;
+    reported += dragged;
+    long ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - upAt).count();
+    worstReconnectMs = std::max(worstReconnectMs, ms);
+    if (cycle == cycles) break;
+
+    // Every other kill lands in the middle of a drag, with the connection in use.
+    if (cycle % 2 == 1) {
+      testsupport::pressButton(*fixture, 1);
+      std::this_thread::sleep_for(200ms);
+      testsupport::takeDragSelection(*fixture);
+      midDragKills += out.next(2s) == kStart;
+    }
+    fixture.reset();
+    testsupport::stopXvfb(server, true);
+    long before = cpuTicks(sentry.pid);
+    std::this_thread::sleep_for(1500ms);  // reconnection attempts meet nobody
+    downCpuTicks += cpuTicks(sentry.pid) - before;
+    alive = stillRunning(sentry.pid);
+    EXPECT_TRUE(alive) << "the sentry died with its display";
+    server = restartOn(display);
+    ASSERT_FALSE(server.display.empty()) << "Xvfb did not come back on " << display;
+  }
+
+  // Whatever came in between, what the host reads ends now, quietly.
+  while (!out.next(300ms).empty()) {
+  }
+  stress::Outcome end = stress::finish(sentry, 10s);
+  testsupport::stopXvfb(server);
+  std::istringstream rest(end.out);
+  for (std::string line; std::getline(rest, line);) out.lines.push_back(line);
+  long badLines = 0;
+  for (std::size_t i = 0; i < out.lines.size(); ++i)
+    badLines += out.lines[i] != (i % 2 == 0 ? kStart : kEnd);
+
+  stress::reportFigures("sentry_lost_server",
+                        {{"kills", cycles},
+                         {"kills_mid_drag", midDragKills},
+                         {"drags_reported", reported},
+                         {"lines", static_cast<long long>(out.lines.size())},
+                         {"bad_lines", badLines},
+                         {"stderr_bytes", static_cast<long long>(end.err.size())},
+                         {"cpu_ticks_while_down", downCpuTicks},
+                         {"worst_ms_to_first_drag", worstReconnectMs},
+                         {"peak_rss_kib", end.maxRssKib}});
+  EXPECT_EQ(reported, cycles + 1);
+  EXPECT_EQ(badLines, 0) << "lines do not alternate from a start line";
+  EXPECT_EQ(end.exitCode, 0);
+  EXPECT_EQ(end.signal, 0);
+  EXPECT_EQ(end.err, "");
+  // Waiting for a server is sleeping, not spinning: well under a tenth of the time down.
+  EXPECT_LT(downCpuTicks, cycles * 1.5 * sysconf(_SC_CLK_TCK) / 10);
+}
+
+TEST(LostServer, ProbeRunsCutShortByTheKillStayQuietAndValid) {
+  testsupport::XvfbServer server = startOnQuietDisplay();
+  ASSERT_FALSE(server.display.empty()) << "no quiet display for Xvfb";
+  const std::string display = server.display;
+  const std::map<std::string, std::string> env{{"DISPLAY", display}};
+  const std::string clientPath =
+      std::filesystem::canonical(stress::tool("stress_desktop_client")).string();
+  std::mt19937 rng(11);
+
+  const long cycles = stress::scaled("STRESS_PROBE_KILLS", 10);
+  long runs = 0, failures = 0, stderrBytes = 0, withApp = 0, cutShort = 0, noServerRuns = 0;
+  auto check = [&](const stress::Outcome& o, bool serverGone) {
+    ++runs;
+    stderrBytes += static_cast<long>(o.err.size());
+    std::string why;
+    auto report = testsupport::decodeReportOutput(o.out, &why);
+    bool ok = o.exitCode == 0 && o.err.empty() && report &&
+              (report->path.empty() ? !report->shown : report->path == clientPath) &&
+              (!serverGone || (report->path.empty() && !report->shown));
+    if (!ok && ++failures <= 5)
+      ADD_FAILURE() << "exit " << o.exitCode << " signal " << o.signal << " stderr '" << o.err
+                    << "' output '" << o.out << "' " << why;
+    if (report && !report->path.empty()) ++withApp;
+  };
+
+  for (long cycle = 0; cycle < cycles; ++cycle) {
+    if (server.display.empty()) server = restartOn(display);
+    ASSERT_FALSE(server.display.empty()) << "Xvfb did not come back on " << display;
+    // Many windows make each run long enough to be caught in the middle.
+    stress::Process desktop =
+        stress::spawn(stress::tool("stress_desktop_client"), {"steady", "--extra", "400"}, env);
+    std::string ready;
+    ASSERT_TRUE(stress::readLine(desktop, 10s, &ready)) << "the desktop client did not start";
+
+    auto started = Clock::now();
+    check(stress::run(stress::tool("activeprobe"), env), false);
+    auto fullRun = Clock::now() - started;
+
+    // The next run is cut at a random point of the time a whole run takes.
+    stress::Process probe = stress::spawn(stress::tool("activeprobe"), {}, env);
+    auto cutAfter = std::chrono::duration_cast<std::chrono::microseconds>(fullRun) *
+                    std::uniform_real_distribution<double>(0.0, 1.0)(rng);
+    std::this_thread::sleep_for(cutAfter);
+    cutShort += stillRunning(probe.pid);
+    testsupport::stopXvfb(server, true);
+    check(stress::finish(probe, 20s), false);
+
+    // With the server gone: the no-application line.
+    check(stress::run(stress::tool("activeprobe"), env), true);
+    ++noServerRuns;
+    stress::finish(desktop, 10s);
+  }
+
+  stress::reportFigures("probe_lost_server", {{"kills", cycles},
+                                              {"runs", runs},
+                                              {"runs_still_going_at_kill", cutShort},
+                                              {"runs_without_server", noServerRuns},
+                                              {"runs_naming_the_app", withApp},
+                                              {"failures", failures},
+                                              {"stderr_bytes", stderrBytes}});
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(stderrBytes, 0);
+  EXPECT_GT(cutShort, 0) << "no run was caught by a kill";
+}
+
+}  // namespace
