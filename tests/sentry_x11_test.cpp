@@ -115,14 +115,20 @@ struct Scenario {
   // N drops it (owner None). Every step is followed by a pause of a few ticks.
   const char* steps;
   std::vector<std::string> lines;
+  std::vector<std::string> serverArgs = {};
 };
+
+// Without the generic event extension announced, the sentry does not count on button events and
+// asks the server on every tick; without XFixes no takeover is ever seen.
+const std::vector<std::string> kNoButtonEvents = {"-extension", "Generic Event Extension"};
+const std::vector<std::string> kNoXFixes = {"-extension", "XFIXES"};
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 
 class UserActions : public testing::TestWithParam<Scenario> {
  protected:
   void SetUp() override {
-    server = testsupport::startXvfb("640x480x24");
+    server = startServer(GetParam().serverArgs);
     ASSERT_FALSE(server.display.empty());
     fixture = testsupport::openDragFixture(server.display);
     ASSERT_TRUE(fixture);
@@ -137,7 +143,10 @@ class UserActions : public testing::TestWithParam<Scenario> {
 
 TEST_P(UserActions, WriteExactlyTheExpectedLines) {
   RunningChild child = startSentry(server.display);
-  ASSERT_TRUE(dragUntilReported(*fixture, child)) << "the sentry never reported a drag";
+  if (GetParam().serverArgs == kNoXFixes)
+    std::this_thread::sleep_for(1s);  // nothing to wait for: no drag can ever be reported
+  else
+    ASSERT_TRUE(dragUntilReported(*fixture, child)) << "the sentry never reported a drag";
 
   for (const char* step = GetParam().steps; *step; ++step) {
     switch (*step) {
@@ -169,7 +178,10 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"SecondaryButtonAloneWritesNothing", "STs", {}},
         Scenario{"ReleasingPrimaryEndsDragWhileSecondaryHeld", "PTSRs", {kStart, kEnd}},
         Scenario{"TakeoversDuringADragChangeNothing", "PTTTR", {kStart, kEnd}},
-        Scenario{"ButtonHeldEndsWithTheStartLine", "PT", {kStart}}),
+        Scenario{"ButtonHeldEndsWithTheStartLine", "PT", {kStart}},
+        Scenario{"AskingEveryTickDragStartsAndEnds", "PTR", {kStart, kEnd}, kNoButtonEvents},
+        Scenario{"AskingEveryTickPlainClickWritesNothing", "PR", {}, kNoButtonEvents},
+        Scenario{"NoXFixesNoDragIsEverSeen", "PTRPTR", {}, kNoXFixes}),
     [](const testing::TestParamInfo<Scenario>& i) { return std::string(i.param.name); });
 
 // ---- No server to talk to ----

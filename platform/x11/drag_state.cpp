@@ -5,10 +5,11 @@
 
 #include <cstdint>
 
+#include "button_watch.h"
 #include "connection.h"
+#include "pipe_guard.h"
 #include "platform/platform.h"
 #include "selection_watch.h"
-#include "sigpipe_hold.h"
 
 namespace platform {
 
@@ -20,7 +21,11 @@ struct Pasteboard {
 
 namespace {
 
-constexpr std::int64_t kReconnectPauseNs = 1'000'000'000;
+constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+constexpr std::int64_t kReconnectPauseNs = kNsPerSecond;
+// Even with button events to go by, the buttons are asked now and then, in case the server
+// failed to send one.
+constexpr std::int64_t kRecheckNs = kNsPerSecond;
 
 // Core pointer state bits (Button1Mask ... Button3Mask) and where they land in the result. X
 // reports logical buttons, so a left-handed mapping already makes button 1 the primary one.
@@ -38,20 +43,30 @@ constexpr ButtonBit kButtonBits[] = {
 // Plain data only: the process may end from another thread while a tick runs, and no destructor
 // may pull the connection from under it.
 x11::Connection link;
-x11::SelectionWatch watch;
+x11::SelectionWatch selection;
+x11::ButtonWatch buttonEvents;
 Pasteboard board;
 bool attempted = false;
 std::int64_t lastAttemptNs = 0;
+// What the server last said of the buttons, and whether a button event came after that answer.
+std::uint64_t lastButtons = 0;
+bool buttonsStale = true;
+std::int64_t lastAskedNs = 0;
 
 std::int64_t monotonicNowNs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return std::int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
+  return std::int64_t{ts.tv_sec} * kNsPerSecond + ts.tv_nsec;
 }
+
+bool linkAlive() { return link.conn && !xcb_connection_has_error(link.conn); }
 
 void forgetLostLink() {
   x11::disconnect(link);
-  watch = x11::SelectionWatch{};
+  selection = x11::SelectionWatch{};
+  buttonEvents = x11::ButtonWatch{};
+  lastButtons = 0;
+  buttonsStale = true;
   lastAttemptNs = monotonicNowNs();
 }
 
@@ -66,12 +81,28 @@ bool linkReady() {
   if (attempted && now - lastAttemptNs < kReconnectPauseNs) return false;
   attempted = true;
   lastAttemptNs = now;
-  return x11::withSigpipeHeld([] {
-    link = x11::connectQuietly();
-    if (!link.conn) return false;
-    watch = x11::watchDragSelection(link);
-    return true;
-  });
+  x11::PipeGuard guard;
+  link = x11::connectQuietly();
+  if (!link.conn) return false;
+  selection = x11::watchDragSelection(link);
+  buttonEvents = x11::watchButtons(link);
+  buttonsStale = true;
+  return true;
+}
+
+// Takes every event the connection holds without waiting: takeovers move the count, button events
+// make the last answer about the buttons stale, and anything else (errors of unchecked requests)
+// is dropped, so nothing piles up. Reads the socket first when readSocket is set.
+void drainEvents(bool readSocket) {
+  for (;;) {
+    x11::Reply<xcb_generic_event_t> event(readSocket ? xcb_poll_for_event(link.conn)
+                                                    : xcb_poll_for_queued_event(link.conn));
+    if (!event) return;
+    if (x11::isTakeover(selection, event.get()))
+      ++board.count;
+    else if (x11::isButtonActivity(buttonEvents, event.get()))
+      buttonsStale = true;
+  }
 }
 
 std::uint64_t buttonsFromState(std::uint16_t state) {
@@ -81,21 +112,35 @@ std::uint64_t buttonsFromState(std::uint16_t state) {
   return buttons;
 }
 
+// The button mask of QueryPointer on the root window: one round trip.
+std::uint64_t askButtons() {
+  x11::PipeGuard guard;
+  // Unchecked: a failure arrives in the event queue, which the drain below empties.
+  auto cookie = xcb_query_pointer_unchecked(link.conn, link.root);
+  x11::Reply<xcb_query_pointer_reply_t> reply(xcb_query_pointer_reply(link.conn, cookie, nullptr));
+  buttonsStale = false;
+  // Events that came in with the reply may predate it; if so they only cost one more question.
+  drainEvents(false);
+  return reply ? buttonsFromState(reply->mask) : 0;
+}
+
 }  // namespace
 
 std::uint64_t pressedMouseButtons() {
   if (!linkReady()) return 0;
-  return x11::withSigpipeHeld([] {
-    // Unchecked: a failure arrives in the event queue, which the drain below empties.
-    auto cookie = xcb_query_pointer_unchecked(link.conn, link.root);
-    x11::Reply<xcb_query_pointer_reply_t> reply(
-        xcb_query_pointer_reply(link.conn, cookie, nullptr));
-    // Notifications read off the socket with the reply are counted now, so none pile up while
-    // the button stays up.
-    board.count += x11::takeSelectionTakeovers(link.conn, watch, false);
-    if (!reply) return std::uint64_t{0};
-    return buttonsFromState(reply->mask);
-  });
+  drainEvents(true);
+  if (!linkAlive()) {
+    forgetLostLink();
+    return 0;
+  }
+  // While all buttons are up and no button event has come since the server said so, the answer
+  // is known: an idle tick costs one read of the socket and no round trip.
+  std::int64_t now = monotonicNowNs();
+  if (buttonEvents.active && !buttonsStale && lastButtons == 0 && now - lastAskedNs < kRecheckNs)
+    return 0;
+  lastAskedNs = now;
+  lastButtons = askButtons();
+  return lastButtons;
 }
 
 Pasteboard* dragPasteboard() {
@@ -104,8 +149,7 @@ Pasteboard* dragPasteboard() {
 }
 
 std::int64_t changeCount(Pasteboard* pasteboard) {
-  if (link.conn && !xcb_connection_has_error(link.conn))
-    pasteboard->count += x11::takeSelectionTakeovers(link.conn, watch, true);
+  if (linkAlive()) drainEvents(true);
   return pasteboard->count;
 }
 

@@ -34,20 +34,12 @@ SelectionWatch watchDragSelection(const Connection& c) {
   return watch;
 }
 
-std::int64_t takeSelectionTakeovers(xcb_connection_t* conn, const SelectionWatch& watch,
-                                    bool readSocket) {
-  std::int64_t takeovers = 0;
-  for (;;) {
-    Reply<xcb_generic_event_t> event(readSocket ? xcb_poll_for_event(conn)
-                                                : xcb_poll_for_queued_event(conn));
-    if (!event) return takeovers;
-    // Only the server's own notifications count: a forged (SendEvent) copy has the top bit set.
-    if (!watch.active || event->response_type != watch.notifyType) continue;
-    const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event.get());
-    if (notify->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER &&
-        notify->selection == watch.selection && notify->owner != XCB_NONE)
-      ++takeovers;
-  }
+bool isTakeover(const SelectionWatch& watch, const xcb_generic_event_t* event) {
+  // Only the server's own notifications count: a forged (SendEvent) copy has the top bit set.
+  if (!watch.active || event->response_type != watch.notifyType) return false;
+  const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
+  return notify->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER &&
+         notify->selection == watch.selection && notify->owner != XCB_NONE;
 }
 
 }  // namespace x11

@@ -19,11 +19,8 @@ struct SelectionWatch {
 // start of each drag. Queries the XFixes version first, as the extension requires.
 SelectionWatch watchDragSelection(const Connection& c);
 
-// Takes every event queued on the connection and returns how many were takeovers of the watched
-// selection by a real owner (a release at the drop is no write). Never blocks; reads the socket
-// first only when readSocket is set. Everything else queued (errors of unchecked requests) is
-// dropped, so the queue cannot grow.
-std::int64_t takeSelectionTakeovers(xcb_connection_t* conn, const SelectionWatch& watch,
-                                    bool readSocket);
+// True for a notification that a real owner (not None: a release at the drop is no write) took
+// the watched selection.
+bool isTakeover(const SelectionWatch& watch, const xcb_generic_event_t* event);
 
 }  // namespace x11
