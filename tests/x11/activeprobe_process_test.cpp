@@ -65,11 +65,21 @@ TEST(ProbeProcess, WithoutAUsableDisplayReportsNothingFrontmost) {
   ASSERT_FALSE(guarded.display.empty());
 
   const std::vector<NoDisplayCase> cases = {
-      {"display_unset", [] { return std::map<std::string, std::string>{{"HOME", "/tmp"}}; }, {}},
+      {"display_unset",
+       [] {
+         return std::map<std::string, std::string>{{"HOME", "/tmp"}};
+       },
+       {}},
       {"dead_display",
-       [&] { return std::map<std::string, std::string>{{"DISPLAY", deadDisplay}}; }, {}},
+       [&] {
+         return std::map<std::string, std::string>{{"DISPLAY", deadDisplay}};
+       },
+       {}},
       {"not_a_display_name",
-       [] { return std::map<std::string, std::string>{{"DISPLAY", "no such display"}}; }, {}},
+       [] {
+         return std::map<std::string, std::string>{{"DISPLAY", "no such display"}};
+       },
+       {}},
       {"refused_connection",
        [&] {
          return std::map<std::string, std::string>{{"DISPLAY", guarded.display},
@@ -78,9 +88,11 @@ TEST(ProbeProcess, WithoutAUsableDisplayReportsNothingFrontmost) {
        {}},
       {"arguments_and_environment",
        [] {
-         return std::map<std::string, std::string>{
-             {"HOME", "/tmp"}, {"LANG", "C.UTF-8"}, {"POSIXLY_CORRECT", "1"},
-             {"ACTIVEPROBE_DEBUG", "1"}, {"XCB_DEBUG", "1"}};
+         return std::map<std::string, std::string>{{"HOME", "/tmp"},
+                                                   {"LANG", "C.UTF-8"},
+                                                   {"POSIXLY_CORRECT", "1"},
+                                                   {"ACTIVEPROBE_DEBUG", "1"},
+                                                   {"XCB_DEBUG", "1"}};
        },
        {"--help", "-v", "{\"path\":\"x\"}", "\xff"}},
   };
@@ -146,7 +158,9 @@ TEST_F(ProbeOnDesktop, ReportsTheFrontmostClientsExecutableAndWindow) {
 
   ChildOptions noisy;
   noisy.args = {"--shown=false", "-h", ""};
-  noisy.env = {{"DISPLAY", server.display}, {"HOME", "/nonexistent"}, {"LC_ALL", "C"},
+  noisy.env = {{"DISPLAY", server.display},
+               {"HOME", "/nonexistent"},
+               {"LC_ALL", "C"},
                {"ACTIVEPROBE_PATH", "/x"}};
   ChildResult withExtras = runProbe(noisy);
   EXPECT_EQ(withExtras.out, plain.out);

@@ -138,8 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                         focus(s, s.client);
                       },
                       true},
-        FrontmostCase{"no_manager_focus_on_top_level",
-                      [](const Scene& s) { focus(s, s.client); }, true},
+        FrontmostCase{"no_manager_focus_on_top_level", [](const Scene& s) { focus(s, s.client); },
+                      true},
         FrontmostCase{"no_manager_focus_on_nested_child_walks_up",
                       [](const Scene& s) {
                         // The focused window is the test's own, deep inside the client's window.
@@ -152,8 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
                       true},
         FrontmostCase{"no_manager_focus_pointer_root",
                       [](const Scene& s) { focus(s, XCB_INPUT_FOCUS_POINTER_ROOT); }, false},
-        FrontmostCase{"no_manager_focus_none",
-                      [](const Scene& s) { focus(s, XCB_WINDOW_NONE); }, false},
+        FrontmostCase{"no_manager_focus_none", [](const Scene& s) { focus(s, XCB_WINDOW_NONE); },
+                      false},
         FrontmostCase{"no_manager_focus_root", [](const Scene& s) { focus(s, s.root); }, false}),
     [](const testing::TestParamInfo<FrontmostCase>& param) { return param.param.name; });
 

@@ -16,8 +16,8 @@ testsupport::XvfbServer startXvfbWith(const std::vector<std::string>& args) {
   testsupport::XvfbServer server;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return server;
-  std::vector<std::string> argStore = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp",
-                                       "-screen", "0", "1280x1024x24"};
+  std::vector<std::string> argStore = {"Xvfb", "-displayfd", "3", "-nolisten",
+                                       "tcp",  "-screen",    "0", "1280x1024x24"};
   argStore.insert(argStore.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argStore) argv.push_back(a.data());
@@ -160,8 +160,7 @@ xcb_window_t reparentIntoFrame(xcb_connection_t* wm, xcb_window_t client, std::u
 
 std::string clientProgram() { return testsupport::toolPath("x11_window_client"); }
 
-ClientProcess startClientProcess(const std::vector<std::string>& args,
-                                 const std::string& program) {
+ClientProcess startClientProcess(const std::vector<std::string>& args, const std::string& program) {
   ClientProcess client;
   testsupport::ChildOptions options;
   options.args = args;

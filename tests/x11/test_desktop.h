@@ -98,7 +98,7 @@ class DesktopTest : public testing::Test {
   virtual std::vector<std::string> serverArgs() const { return {}; }
 
   testsupport::XvfbServer server;
-  ConnectionPtr wm;  // the window manager's connection
+  ConnectionPtr wm;   // the window manager's connection
   ConnectionPtr app;  // the test process's own application connection
   xcb_window_t root = 0;
 };

@@ -59,17 +59,17 @@ int main(int argc, char** argv) {
   for (int i = 0; i < o.count; ++i) {
     xcb_window_t w = xcb_generate_id(conn);
     std::uint32_t values[] = {screen->white_pixel};
-    xcb_create_window(conn, XCB_COPY_FROM_PARENT, w, screen->root, static_cast<std::int16_t>(i % 50),
-                      static_cast<std::int16_t>(i % 50), o.width, o.height, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL,
-                      values);
+    xcb_create_window(conn, XCB_COPY_FROM_PARENT, w, screen->root,
+                      static_cast<std::int16_t>(i % 50), static_cast<std::int16_t>(i % 50), o.width,
+                      o.height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXEL, values);
     if (o.hasWmPid && pidAtom)
       xcb_change_property(conn, XCB_PROP_MODE_REPLACE, w, pidAtom->atom, XCB_ATOM_CARDINAL, 32, 1,
                           &o.wmPid);
     if (o.clientMachine)
-      xcb_change_property(conn, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLIENT_MACHINE,
-                          XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(std::strlen(o.clientMachine)),
-                          o.clientMachine);
+      xcb_change_property(
+          conn, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8,
+          static_cast<std::uint32_t>(std::strlen(o.clientMachine)), o.clientMachine);
     if (o.map) xcb_map_window(conn, w);
     windows.push_back(w);
   }

@@ -44,7 +44,7 @@ struct Row {
   const char* name;
   WindowSpec window;
   Handling handling;
-  std::function<void(const Placed&)> tamper;  // extra or hostile properties
+  std::function<void(const Placed&)> tamper;  // extra or hostile properties, or null
   Expect expect;
 };
 
@@ -69,26 +69,51 @@ Handling framed(Extents decorations) {
   return h;
 }
 
+const WindowSpec kPlainWindow{};  // 200 x 150, no type, state or opacity
+const Handling kManaged{};        // WM_STATE Normal, no frame
 const Expect kOrdinaryShown{0, std::nullopt, std::array<double, 2>{200, 150}, true};
 const Expect kOffScreen{std::nullopt, std::nullopt, std::nullopt, false};
 Expect layered(std::int64_t layer) {
   return {layer, std::nullopt, std::array<double, 2>{200, 150}, layer == 0};
 }
-Expect sizedAs(double w, double h) { return {0, std::nullopt, std::array<double, 2>{w, h}, w > 60 && h > 60}; }
-Expect withAlpha(double alpha) {
-  return {0, alpha, std::array<double, 2>{200, 150}, alpha > 0};
+Expect sizedAs(double w, double h) {
+  return {0, std::nullopt, std::array<double, 2>{w, h}, w > 60 && h > 60};
 }
+Expect withAlpha(double alpha) { return {0, alpha, std::array<double, 2>{200, 150}, alpha > 0}; }
 
-void setFrameExtents(const Placed& p, std::vector<std::uint32_t> e) {
-  setCardinals(p.wm, p.client, "_NET_FRAME_EXTENTS", e);
+using Tamper = std::function<void(const Placed&)>;
+
+// Sets a property of the client window, each value encoded in the given format.
+Tamper raw(std::string property, xcb_atom_t type, std::uint8_t format,
+           std::vector<std::uint32_t> values) {
+  return [=](const Placed& p) {
+    std::vector<std::uint8_t> bytes;
+    for (std::uint32_t v : values)
+      for (int i = 0; i < format / 8; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    setProperty(p.app, p.client, property, type, format, bytes.data(),
+                static_cast<std::uint32_t>(values.size()));
+  };
 }
-void setGtkExtents(const Placed& p, std::vector<std::uint32_t> e) {
-  setCardinals(p.app, p.client, "_GTK_FRAME_EXTENTS", e);
+// The same with atoms for values, interned when the row runs.
+Tamper rawAtoms(std::string property, xcb_atom_t type, std::uint8_t format,
+                std::vector<std::string> names) {
+  return [=](const Placed& p) {
+    std::vector<std::uint32_t> values;
+    for (const auto& n : names) values.push_back(atom(p.app, n));
+    raw(property, type, format, values)(p);
+  };
 }
-void setOpacityBytes(const Placed& p, xcb_atom_t type, std::uint8_t format) {
-  std::uint32_t zero = 0;
-  setProperty(p.app, p.client, "_NET_WM_WINDOW_OPACITY", type, format, &zero,
-              format == 8 ? 4 : format == 16 ? 2 : 1);
+Tamper frameExtents(std::vector<std::uint32_t> e) {
+  return raw("_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL, 32, std::move(e));
+}
+Tamper gtkExtents(std::vector<std::uint32_t> e) {
+  return raw("_GTK_FRAME_EXTENTS", XCB_ATOM_CARDINAL, 32, std::move(e));
+}
+Tamper opacityAs(xcb_atom_t type, std::uint8_t format) {
+  return raw("_NET_WM_WINDOW_OPACITY", type, format, {0});
+}
+Tamper rootPropertyRemoved(std::string property) {
+  return [=](const Placed& p) { removeProperty(p.wm, rootOf(p.wm), property); };
 }
 
 class WindowDetails : public DesktopTest {
@@ -111,7 +136,8 @@ class WindowDetails : public DesktopTest {
         auto outerW = static_cast<std::uint16_t>(row.window.width + 2 * row.window.border);
         auto outerH = static_cast<std::uint16_t>(row.window.height + 2 * row.window.border);
         frame = reparentIntoFrame(wm.get(), client, outerW, outerH, h.decorations, h.mapFrame);
-        if (h.frameOpacity) setCardinals(wm.get(), frame, "_NET_WM_WINDOW_OPACITY", {*h.frameOpacity});
+        if (h.frameOpacity)
+          setCardinals(wm.get(), frame, "_NET_WM_WINDOW_OPACITY", {*h.frameOpacity});
       }
       if (h.wmState) setWmState(wm.get(), client, *h.wmState);
       if (h.desktop) setCardinals(wm.get(), client, "_NET_WM_DESKTOP", {*h.desktop});
@@ -142,117 +168,100 @@ class WindowDetails : public DesktopTest {
 };
 
 TEST_F(WindowDetails, OuterSizeCountsBorderAndFrameButNotShadows) {
+  const Tamper none;
   runRows({
-      {"plain", sized(200, 150), {}, nullptr, kOrdinaryShown},
-      {"just_over_60", sized(61, 61), {}, nullptr, sizedAs(61, 61)},
-      {"width_60", sized(60, 100), {}, nullptr, sizedAs(60, 100)},
-      {"height_60", sized(100, 60), {}, nullptr, sizedAs(100, 60)},
-      {"border_on_both_sides", sized(56, 56, 3), {}, nullptr, sizedAs(62, 62)},
-      {"border_reaching_60", sized(54, 54, 3), {}, nullptr, sizedAs(60, 60)},
-      {"frame_with_decorations", sized(50, 50), framed({6, 6, 20, 6}), nullptr, sizedAs(62, 76)},
+      {"plain", sized(200, 150), kManaged, none, kOrdinaryShown},
+      {"just_over_60", sized(61, 61), kManaged, none, sizedAs(61, 61)},
+      {"width_60", sized(60, 100), kManaged, none, sizedAs(60, 100)},
+      {"height_60", sized(100, 60), kManaged, none, sizedAs(100, 60)},
+      {"border_on_both_sides", sized(56, 56, 3), kManaged, none, sizedAs(62, 62)},
+      {"border_reaching_60", sized(54, 54, 3), kManaged, none, sizedAs(60, 60)},
+      {"frame_with_decorations", sized(50, 50), framed({6, 6, 20, 6}), none, sizedAs(62, 76)},
       {"frame_extents_inside_frame_counted_once", sized(100, 100), framed({4, 4, 20, 4}),
-       [](const Placed& p) { setFrameExtents(p, {4, 4, 20, 4}); }, sizedAs(108, 124)},
-      {"frame_extents_without_frame_added", sized(58, 58), {},
-       [](const Placed& p) { setFrameExtents(p, {2, 2, 10, 2}); }, sizedAs(62, 70)},
-      {"gtk_shadows_taken_off", sized(80, 80), {},
-       [](const Placed& p) { setGtkExtents(p, {10, 10, 10, 10}); }, sizedAs(60, 60)},
+       frameExtents({4, 4, 20, 4}), sizedAs(108, 124)},
+      {"frame_extents_without_frame_added", sized(58, 58), kManaged, frameExtents({2, 2, 10, 2}),
+       sizedAs(62, 70)},
+      {"gtk_shadows_taken_off", sized(80, 80), kManaged, gtkExtents({10, 10, 10, 10}),
+       sizedAs(60, 60)},
       {"gtk_shadows_taken_off_inside_frame", sized(100, 100), framed({0, 0, 0, 0}),
-       [](const Placed& p) { setGtkExtents(p, {10, 10, 10, 10}); }, sizedAs(80, 80)},
-      {"gtk_shadows_larger_than_window", sized(100, 100), {},
-       [](const Placed& p) { setGtkExtents(p, {100, 100, 100, 100}); }, sizedAs(0, 0)},
-      {"frame_extents_too_short", sized(100, 100), {},
-       [](const Placed& p) { setFrameExtents(p, {50, 50, 50}); }, sizedAs(100, 100)},
-      {"frame_extents_in_format_16", sized(100, 100), {},
-       [](const Placed& p) {
-         std::uint16_t e[] = {50, 50, 50, 50};
-         setProperty(p.wm, p.client, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL, 16, e, 4);
-       },
+       gtkExtents({10, 10, 10, 10}), sizedAs(80, 80)},
+      {"gtk_shadows_larger_than_window", sized(100, 100), kManaged,
+       gtkExtents({100, 100, 100, 100}), sizedAs(0, 0)},
+      {"frame_extents_too_short", sized(100, 100), kManaged, frameExtents({50, 50, 50}),
        sizedAs(100, 100)},
-      {"frame_extents_past_any_window_size", sized(100, 100), {},
-       [](const Placed& p) { setFrameExtents(p, {70000, 0, 0, 0}); }, sizedAs(100, 100)},
-      {"gtk_extents_as_atoms", sized(100, 100), {},
-       [](const Placed& p) {
-         std::uint32_t e[] = {10, 10, 10, 10};
-         setProperty(p.app, p.client, "_GTK_FRAME_EXTENTS", XCB_ATOM_ATOM, 32, e, 4);
-       },
-       sizedAs(100, 100)},
+      {"frame_extents_in_format_16", sized(100, 100), kManaged,
+       raw("_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL, 16, {50, 50, 50, 50}), sizedAs(100, 100)},
+      {"frame_extents_past_any_window_size", sized(100, 100), kManaged,
+       frameExtents({70000, 0, 0, 0}), sizedAs(100, 100)},
+      {"gtk_extents_as_atoms", sized(100, 100), kManaged,
+       raw("_GTK_FRAME_EXTENTS", XCB_ATOM_ATOM, 32, {10, 10, 10, 10}), sizedAs(100, 100)},
   });
 }
 
 TEST_F(WindowDetails, LayerFollowsTypeAndState) {
+  const Tamper none;
+  WindowSpec overrideRedirect;
+  overrideRedirect.overrideRedirect = true;
   runRows({
-      {"no_type", {}, {}, nullptr, layered(0)},
-      {"normal", typed({"_NET_WM_WINDOW_TYPE_NORMAL"}), {}, nullptr, layered(0)},
-      {"dialog", typed({"_NET_WM_WINDOW_TYPE_DIALOG"}), {}, nullptr, layered(0)},
-      {"only_unknown_types", typed({"_KDE_NET_WM_WINDOW_TYPE_OVERRIDE"}), {}, nullptr, layered(0)},
-      {"first_known_type_wins", typed({"_KDE_NET_WM_WINDOW_TYPE_OVERRIDE",
-                                       "_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_NORMAL"}),
-       {}, nullptr, layered(20)},
-      {"dock", typed({"_NET_WM_WINDOW_TYPE_DOCK"}), {}, nullptr, layered(20)},
-      {"toolbar", typed({"_NET_WM_WINDOW_TYPE_TOOLBAR"}), {}, nullptr, layered(3)},
-      {"menu", typed({"_NET_WM_WINDOW_TYPE_MENU"}), {}, nullptr, layered(3)},
-      {"utility", typed({"_NET_WM_WINDOW_TYPE_UTILITY"}), {}, nullptr, layered(3)},
-      {"splash", typed({"_NET_WM_WINDOW_TYPE_SPLASH"}), {}, nullptr, layered(4)},
-      {"dropdown_menu", typed({"_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"}), {}, nullptr, layered(101)},
-      {"popup_menu", typed({"_NET_WM_WINDOW_TYPE_POPUP_MENU"}), {}, nullptr, layered(101)},
-      {"combo", typed({"_NET_WM_WINDOW_TYPE_COMBO"}), {}, nullptr, layered(101)},
-      {"tooltip", typed({"_NET_WM_WINDOW_TYPE_TOOLTIP"}), {}, nullptr, layered(102)},
-      {"notification", typed({"_NET_WM_WINDOW_TYPE_NOTIFICATION"}), {}, nullptr, layered(103)},
-      {"dnd", typed({"_NET_WM_WINDOW_TYPE_DND"}), {}, nullptr, layered(104)},
-      {"override_redirect", [] { WindowSpec s; s.overrideRedirect = true; return s; }(), {},
-       nullptr, layered(101)},
-      {"above", typed({}, {"_NET_WM_STATE_ABOVE"}), {}, nullptr, layered(3)},
-      {"below", typed({}, {"_NET_WM_STATE_BELOW"}), {}, nullptr, layered(-1)},
-      {"dialog_above", typed({"_NET_WM_WINDOW_TYPE_DIALOG"}, {"_NET_WM_STATE_ABOVE"}), {},
-       nullptr, layered(3)},
-      {"dock_below_stays_dock", typed({"_NET_WM_WINDOW_TYPE_DOCK"}, {"_NET_WM_STATE_BELOW"}), {},
-       nullptr, layered(20)},
-      {"unrelated_state", typed({}, {"_NET_WM_STATE_MAXIMIZED_VERT"}), {}, nullptr, layered(0)},
-      {"type_as_cardinal_is_no_type", {}, {},
-       [](const Placed& p) {
-         setCardinals(p.app, p.client, "_NET_WM_WINDOW_TYPE",
-                      {atom(p.app, "_NET_WM_WINDOW_TYPE_DOCK")});
-       },
+      {"no_type", kPlainWindow, kManaged, none, layered(0)},
+      {"normal", typed({"_NET_WM_WINDOW_TYPE_NORMAL"}), kManaged, none, layered(0)},
+      {"dialog", typed({"_NET_WM_WINDOW_TYPE_DIALOG"}), kManaged, none, layered(0)},
+      {"only_unknown_types", typed({"_KDE_NET_WM_WINDOW_TYPE_OVERRIDE"}), kManaged, none,
        layered(0)},
-      {"state_in_format_16_is_no_state", {}, {},
-       [](const Placed& p) {
-         xcb_atom_t above = atom(p.app, "_NET_WM_STATE_ABOVE");
-         std::uint16_t halves[] = {static_cast<std::uint16_t>(above),
-                                   static_cast<std::uint16_t>(above >> 16)};
-         setProperty(p.app, p.client, "_NET_WM_STATE", XCB_ATOM_ATOM, 16, halves, 2);
-       },
+      {"first_known_type_wins",
+       typed({"_KDE_NET_WM_WINDOW_TYPE_OVERRIDE", "_NET_WM_WINDOW_TYPE_DOCK",
+              "_NET_WM_WINDOW_TYPE_NORMAL"}),
+       kManaged, none, layered(20)},
+      {"dock", typed({"_NET_WM_WINDOW_TYPE_DOCK"}), kManaged, none, layered(20)},
+      {"toolbar", typed({"_NET_WM_WINDOW_TYPE_TOOLBAR"}), kManaged, none, layered(3)},
+      {"menu", typed({"_NET_WM_WINDOW_TYPE_MENU"}), kManaged, none, layered(3)},
+      {"utility", typed({"_NET_WM_WINDOW_TYPE_UTILITY"}), kManaged, none, layered(3)},
+      {"splash", typed({"_NET_WM_WINDOW_TYPE_SPLASH"}), kManaged, none, layered(4)},
+      {"dropdown_menu", typed({"_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"}), kManaged, none, layered(101)},
+      {"popup_menu", typed({"_NET_WM_WINDOW_TYPE_POPUP_MENU"}), kManaged, none, layered(101)},
+      {"combo", typed({"_NET_WM_WINDOW_TYPE_COMBO"}), kManaged, none, layered(101)},
+      {"tooltip", typed({"_NET_WM_WINDOW_TYPE_TOOLTIP"}), kManaged, none, layered(102)},
+      {"notification", typed({"_NET_WM_WINDOW_TYPE_NOTIFICATION"}), kManaged, none, layered(103)},
+      {"dnd", typed({"_NET_WM_WINDOW_TYPE_DND"}), kManaged, none, layered(104)},
+      {"override_redirect", overrideRedirect, kManaged, none, layered(101)},
+      {"above", typed({}, {"_NET_WM_STATE_ABOVE"}), kManaged, none, layered(3)},
+      {"below", typed({}, {"_NET_WM_STATE_BELOW"}), kManaged, none, layered(-1)},
+      {"dialog_above", typed({"_NET_WM_WINDOW_TYPE_DIALOG"}, {"_NET_WM_STATE_ABOVE"}), kManaged,
+       none, layered(3)},
+      {"dock_below_stays_dock", typed({"_NET_WM_WINDOW_TYPE_DOCK"}, {"_NET_WM_STATE_BELOW"}),
+       kManaged, none, layered(20)},
+      {"unrelated_state", typed({}, {"_NET_WM_STATE_MAXIMIZED_VERT"}), kManaged, none, layered(0)},
+      {"type_as_cardinal_is_no_type", kPlainWindow, kManaged,
+       rawAtoms("_NET_WM_WINDOW_TYPE", XCB_ATOM_CARDINAL, 32, {"_NET_WM_WINDOW_TYPE_DOCK"}),
        layered(0)},
+      {"state_in_format_16_is_no_state", kPlainWindow, kManaged,
+       rawAtoms("_NET_WM_STATE", XCB_ATOM_ATOM, 16, {"_NET_WM_STATE_ABOVE"}), layered(0)},
   });
 }
 
 TEST_F(WindowDetails, AlphaFromClientElseFrame) {
+  const Tamper none;
+  Handling transparentFrame = framed({0, 0, 0, 0});
+  transparentFrame.frameOpacity = 0;
   runRows({
-      {"transparent", withOpacity(0), {}, nullptr, withAlpha(0.0)},
-      {"opaque", withOpacity(kOpaque), {}, nullptr, withAlpha(1.0)},
-      {"half", withOpacity(0x80000000), {}, nullptr, withAlpha(0x80000000 / 4294967295.0)},
-      {"barely_visible", withOpacity(1), {}, nullptr, withAlpha(1 / 4294967295.0)},
-      {"none_set", {}, {}, nullptr, kOrdinaryShown},
-      {"on_frame_only", {}, [] { Handling h = framed({0, 0, 0, 0}); h.frameOpacity = 0; return h; }(),
-       nullptr, withAlpha(0.0)},
-      {"client_before_frame", withOpacity(kOpaque),
-       [] { Handling h = framed({0, 0, 0, 0}); h.frameOpacity = 0; return h; }(), nullptr,
-       withAlpha(1.0)},
-      {"as_string", {}, {}, [](const Placed& p) { setOpacityBytes(p, XCB_ATOM_STRING, 8); },
+      {"transparent", withOpacity(0), kManaged, none, withAlpha(0.0)},
+      {"opaque", withOpacity(kOpaque), kManaged, none, withAlpha(1.0)},
+      {"half", withOpacity(0x80000000), kManaged, none, withAlpha(0x80000000 / 4294967295.0)},
+      {"barely_visible", withOpacity(1), kManaged, none, withAlpha(1 / 4294967295.0)},
+      {"none_set", kPlainWindow, kManaged, none, kOrdinaryShown},
+      {"on_frame_only", kPlainWindow, transparentFrame, none, withAlpha(0.0)},
+      {"client_before_frame", withOpacity(kOpaque), transparentFrame, none, withAlpha(1.0)},
+      {"as_string", kPlainWindow, kManaged, opacityAs(XCB_ATOM_STRING, 8), kOrdinaryShown},
+      {"in_format_16", kPlainWindow, kManaged, opacityAs(XCB_ATOM_CARDINAL, 16), kOrdinaryShown},
+      {"empty", kPlainWindow, kManaged, raw("_NET_WM_WINDOW_OPACITY", XCB_ATOM_CARDINAL, 32, {}),
        kOrdinaryShown},
-      {"in_format_16", {}, {}, [](const Placed& p) { setOpacityBytes(p, XCB_ATOM_CARDINAL, 16); },
-       kOrdinaryShown},
-      {"empty", {}, {},
-       [](const Placed& p) {
-         setProperty(p.app, p.client, "_NET_WM_WINDOW_OPACITY", XCB_ATOM_CARDINAL, 32, nullptr, 0);
-       },
-       kOrdinaryShown},
-      {"client_of_wrong_kind_frame_transparent", {},
-       [] { Handling h = framed({0, 0, 0, 0}); h.frameOpacity = 0; return h; }(),
-       [](const Placed& p) { setOpacityBytes(p, XCB_ATOM_STRING, 8); }, withAlpha(0.0)},
+      {"client_of_wrong_kind_frame_transparent", kPlainWindow, transparentFrame,
+       opacityAs(XCB_ATOM_STRING, 8), withAlpha(0.0)},
   });
 }
 
 TEST_F(WindowDetails, OnlyWindowsOnScreenHaveLayerAndBounds) {
+  const Tamper none;
   Handling unmappedFrame = framed({0, 0, 0, 0});
   unmappedFrame.mapFrame = false;
   Handling iconic, unmanaged, otherDesktop, allDesktops, currentDesktop;
@@ -265,21 +274,19 @@ TEST_F(WindowDetails, OnlyWindowsOnScreenHaveLayerAndBounds) {
   unmapped.map = false;
   unmapped.opacity = 0;
   runRows({
-      {"unmapped", unmapped, {}, nullptr, kOffScreen},
-      {"frame_unmapped", {}, unmappedFrame, nullptr, kOffScreen},
-      {"iconic", {}, iconic, nullptr, kOffScreen},
-      {"no_wm_state", {}, unmanaged, nullptr, kOffScreen},
-      {"wm_state_as_cardinal", {}, unmanaged,
-       [](const Placed& p) { setCardinals(p.wm, p.client, "WM_STATE", {kNormalState, 0}); },
-       kOffScreen},
-      {"hidden", typed({}, {"_NET_WM_STATE_HIDDEN"}), {}, nullptr, kOffScreen},
-      {"other_desktop", {}, otherDesktop, nullptr, kOffScreen},
-      {"desktop_window", typed({"_NET_WM_WINDOW_TYPE_DESKTOP"}), {}, nullptr, kOffScreen},
-      {"all_desktops", {}, allDesktops, nullptr, kOrdinaryShown},
-      {"current_desktop", {}, currentDesktop, nullptr, kOrdinaryShown},
-      {"other_desktop_but_no_current_desktop", {}, otherDesktop,
-       [](const Placed& p) { removeProperty(p.wm, rootOf(p.wm), "_NET_CURRENT_DESKTOP"); },
-       kOrdinaryShown},
+      {"unmapped", unmapped, kManaged, none, kOffScreen},
+      {"frame_unmapped", kPlainWindow, unmappedFrame, none, kOffScreen},
+      {"iconic", kPlainWindow, iconic, none, kOffScreen},
+      {"no_wm_state", kPlainWindow, unmanaged, none, kOffScreen},
+      {"wm_state_as_cardinal", kPlainWindow, unmanaged,
+       raw("WM_STATE", XCB_ATOM_CARDINAL, 32, {1, 0}), kOffScreen},
+      {"hidden", typed({}, {"_NET_WM_STATE_HIDDEN"}), kManaged, none, kOffScreen},
+      {"other_desktop", kPlainWindow, otherDesktop, none, kOffScreen},
+      {"desktop_window", typed({"_NET_WM_WINDOW_TYPE_DESKTOP"}), kManaged, none, kOffScreen},
+      {"all_desktops", kPlainWindow, allDesktops, none, kOrdinaryShown},
+      {"current_desktop", kPlainWindow, currentDesktop, none, kOrdinaryShown},
+      {"other_desktop_but_no_current_desktop", kPlainWindow, otherDesktop,
+       rootPropertyRemoved("_NET_CURRENT_DESKTOP"), kOrdinaryShown},
   });
 }
 

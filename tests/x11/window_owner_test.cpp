@@ -69,33 +69,39 @@ TEST_F(OwnerWithoutXRes, WmPidTrustedOnlyFromThisHost) {
   const std::vector<FallbackCase> cases = {
       {"this_host", [&](auto a, auto w) { machine(a, w, XCB_ATOM_STRING, host), pid(a, w, 4242); },
        4242},
-      {"this_host_with_nul", [&](auto a, auto w) {
+      {"this_host_with_nul",
+       [&](auto a, auto w) {
          machine(a, w, XCB_ATOM_STRING, host + std::string(1, '\0')), pid(a, w, 4242);
-       }, 4242},
-      {"this_host_as_utf8", [&](auto a, auto w) {
-         machine(a, w, atom(a, "UTF8_STRING"), host), pid(a, w, 4242);
-       }, 4242},
-      {"other_host", [&](auto a, auto w) { machine(a, w, XCB_ATOM_STRING, host + "x"), pid(a, w, 4242); },
-       -1},
-      {"host_prefix_only", [&](auto a, auto w) {
+       },
+       4242},
+      {"this_host_as_utf8",
+       [&](auto a, auto w) { machine(a, w, atom(a, "UTF8_STRING"), host), pid(a, w, 4242); }, 4242},
+      {"other_host",
+       [&](auto a, auto w) { machine(a, w, XCB_ATOM_STRING, host + "x"), pid(a, w, 4242); }, -1},
+      {"host_prefix_only",
+       [&](auto a, auto w) {
          machine(a, w, XCB_ATOM_STRING, host.substr(0, host.size() - 1)), pid(a, w, 4242);
-       }, -1},
+       },
+       -1},
       {"no_machine", [&](auto a, auto w) { pid(a, w, 4242); }, -1},
       {"no_pid", [&](auto a, auto w) { machine(a, w, XCB_ATOM_STRING, host); }, -1},
       {"pid_zero", [&](auto a, auto w) { machine(a, w, XCB_ATOM_STRING, host), pid(a, w, 0); }, -1},
-      {"pid_past_int32", [&](auto a, auto w) {
-         machine(a, w, XCB_ATOM_STRING, host), pid(a, w, 0x80000000u);
-       }, -1},
-      {"pid_as_string", [&](auto a, auto w) {
+      {"pid_past_int32",
+       [&](auto a, auto w) { machine(a, w, XCB_ATOM_STRING, host), pid(a, w, 0x80000000u); }, -1},
+      {"pid_as_string",
+       [&](auto a, auto w) {
          machine(a, w, XCB_ATOM_STRING, host);
          std::uint32_t value = 4242;
          setProperty(a, w, "_NET_WM_PID", XCB_ATOM_STRING, 32, &value, 1);
-       }, -1},
-      {"machine_as_cardinal", [&](auto a, auto w) {
+       },
+       -1},
+      {"machine_as_cardinal",
+       [&](auto a, auto w) {
          std::uint32_t value = 0;
          setProperty(a, w, "WM_CLIENT_MACHINE", XCB_ATOM_CARDINAL, 32, &value, 1);
          pid(a, w, 4242);
-       }, -1},
+       },
+       -1},
   };
   becomeEwmhManager(wm.get());
   for (const FallbackCase& c : cases) {
@@ -120,7 +126,8 @@ TEST_F(OwnerWithoutXRes, WmPidTrustedOnlyFromThisHost) {
 }
 
 TEST(ExecutablePath, OfThisProcessAndOfNone) {
-  EXPECT_EQ(x11::executablePath(getpid()), std::filesystem::read_symlink("/proc/self/exe").string());
+  EXPECT_EQ(x11::executablePath(getpid()),
+            std::filesystem::read_symlink("/proc/self/exe").string());
   EXPECT_EQ(x11::executablePath(0), std::nullopt);
   EXPECT_EQ(x11::executablePath(-1), std::nullopt);
 
