@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -118,7 +117,8 @@ void killChild(RunningChild& child) {
 // CPU time the child has used so far, user and system, in clock ticks.
 long cpuTicks(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  std::string text;
+  std::getline(stat, text);
   std::size_t afterName = text.rfind(')');
   if (afterName == std::string::npos) return -1;
   std::istringstream fields(text.substr(afterName + 2));
