@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <limits>
 #include <string>
@@ -40,13 +41,15 @@ bool namesThisHost(std::string_view machine) {
 ServerPidRequest requestServerPids(const ProbeSession& session,
                                    std::span<const xcb_window_t> windows) {
   if (!session.hasXRes || windows.empty()) return {};
+  std::vector<std::uint32_t> clients;
+  clients.reserve(windows.size());
+  for (xcb_window_t w : windows) clients.push_back(clientOf(session, w));
+  std::sort(clients.begin(), clients.end());
+  clients.erase(std::unique(clients.begin(), clients.end()), clients.end());
   std::vector<xcb_res_client_id_spec_t> specs;
-  std::map<std::uint32_t, bool> seen;
-  for (xcb_window_t w : windows) {
-    std::uint32_t client = clientOf(session, w);
-    // Client 0 is the server itself, and its "all clients" wildcard besides.
-    if (client == 0 || !seen.emplace(client, true).second) continue;
-    specs.push_back({client, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID});
+  for (std::uint32_t client : clients) {
+    // Client 0 is the server itself, and the "all clients" wildcard besides.
+    if (client != 0) specs.push_back({client, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID});
   }
   if (specs.empty()) return {};
   return {xcb_res_query_client_ids(session.connection.conn,

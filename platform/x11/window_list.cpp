@@ -8,6 +8,7 @@
 #include "await_reply.h"
 #include "client_pid.h"
 #include "desktop_survey.h"
+#include "heap_prefault.h"
 #include "pipe_guard.h"
 #include "platform/platform.h"
 #include "probe_session.h"
@@ -28,6 +29,26 @@ namespace {
 using platform::Value;
 using x11::ProbeSession;
 
+// A description's four map nodes, its key text, its slot in the list and its deferred cells, with
+// glibc. A long list's heap is populated ahead (see heap_prefault.h); for a short one the few
+// faults cost less than populating.
+constexpr std::size_t kHeapPerDescription = 768;
+constexpr std::size_t kPrefaultFromWindows = 16;
+
+enum class DeferredKey : std::uint32_t { kLayer, kAlpha, kBounds };
+constexpr std::size_t kDeferredKeys = 3;
+
+struct ListState;
+
+// What one deferred value computes. Trivially copyable and two words long, so std::function
+// holds it inline rather than allocating.
+struct DeferredReading {
+  ListState* state;
+  std::uint32_t index;
+  DeferredKey key;
+  Value operator()() const;
+};
+
 // Shared by the deferred values of one list. Details are fetched for every window of the same
 // owner at once: the caller that asks about one of a process's windows asks about all of them.
 struct ListState {
@@ -36,6 +57,8 @@ struct ListState {
   std::vector<xcb_window_t> windows;
   std::vector<std::optional<std::int32_t>> pids;
   std::vector<std::optional<x11::WindowDetails>> details;
+  // kDeferredKeys cells per window, sized once: the list's values point into it.
+  std::vector<platform::DeferredValue> cells;
 
   const x11::WindowDetails& detailsOf(std::size_t index) {
     if (!details[index]) {
@@ -53,21 +76,30 @@ struct ListState {
   }
 };
 
-Value layerOf(const std::shared_ptr<ListState>& state, std::size_t i) {
-  const x11::WindowDetails& d = state->detailsOf(i);
-  return d.onScreen ? Value(d.layer) : Value();
-}
-
-Value alphaOf(const std::shared_ptr<ListState>& state, std::size_t i) {
-  const x11::WindowDetails& d = state->detailsOf(i);
-  return d.onScreen && d.alpha ? Value(*d.alpha) : Value();
-}
-
-Value boundsOf(const std::shared_ptr<ListState>& state, std::size_t i) {
-  const x11::WindowDetails& d = state->detailsOf(i);
+Value DeferredReading::operator()() const {
+  const x11::WindowDetails& d = state->detailsOf(index);
   if (!d.onScreen) return Value();
-  return Value(Value::Dict{{platform::kBoundsWidth, Value(d.width)},
-                           {platform::kBoundsHeight, Value(d.height)}});
+  switch (key) {
+    case DeferredKey::kLayer:
+      return Value(d.layer);
+    case DeferredKey::kAlpha:
+      return d.alpha ? Value(*d.alpha) : Value();
+    case DeferredKey::kBounds:
+      return Value(Value::Dict{{platform::kBoundsWidth, Value(d.width)},
+                               {platform::kBoundsHeight, Value(d.height)}});
+  }
+  return Value();
+}
+
+// Like Value::deferred, but the cell lives in the list's state and the value shares the state's
+// ownership, so a window costs no allocation per deferred key.
+Value deferredValue(const std::shared_ptr<ListState>& state, std::size_t index, DeferredKey key) {
+  platform::DeferredValue& cell =
+      state->cells[index * kDeferredKeys + static_cast<std::size_t>(key)];
+  cell.compute = DeferredReading{state.get(), static_cast<std::uint32_t>(index), key};
+  Value v;
+  v.data = std::shared_ptr<platform::DeferredValue>(state, &cell);
+  return v;
 }
 
 std::vector<xcb_window_t> topmostFirst(const std::vector<xcb_window_t>& bottomToTop) {
@@ -109,15 +141,17 @@ std::optional<Value> copyOnScreenWindowList() {
   }
   if (!x11::isAlive(session->connection)) return std::nullopt;
   state->details.resize(count);
+  state->cells.resize(count * kDeferredKeys);
 
+  if (count > kPrefaultFromWindows) x11::prefaultHeap(count * kHeapPerDescription);
   Value::List list;
   list.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     Value::Dict description;
     if (state->pids[i]) description.emplace(kWindowOwnerPid, Value(*state->pids[i]));
-    description.emplace(kWindowLayer, Value::deferred([state, i] { return layerOf(state, i); }));
-    description.emplace(kWindowAlpha, Value::deferred([state, i] { return alphaOf(state, i); }));
-    description.emplace(kWindowBounds, Value::deferred([state, i] { return boundsOf(state, i); }));
+    description.emplace(kWindowLayer, deferredValue(state, i, DeferredKey::kLayer));
+    description.emplace(kWindowAlpha, deferredValue(state, i, DeferredKey::kAlpha));
+    description.emplace(kWindowBounds, deferredValue(state, i, DeferredKey::kBounds));
     list.push_back(Value(std::move(description)));
   }
   return Value(std::move(list));
