@@ -26,8 +26,10 @@ using x11::ProbeSession;
 // Parents deeper than this are a server gone strange, not a real window tree.
 constexpr int kMaxDepth = 64;
 
-// The requests that name a window's owner besides X-Resource, all sent at once: the window's
-// existence first, since X-Resource would answer for whichever client now holds a dead window's id.
+// What names a window's owner besides X-Resource, sent in the same round right after the
+// X-Resource request: the window's existence, because X-Resource answers by the id's client bits
+// and so would name whichever client now holds a dead window's slot. A window still there after
+// the answer belonged to the answering client all along.
 struct OwnerRequest {
   xcb_window_t window = 0;
   xcb_get_window_attributes_cookie_t exists{0};
