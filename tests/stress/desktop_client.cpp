@@ -160,11 +160,11 @@ long churn(Desktop& d, const Options& o) {
           bool raise = pick(2);
           std::uint32_t mode = raise ? XCB_STACK_MODE_ABOVE : XCB_STACK_MODE_BELOW;
           xcb_configure_window(d.conn, w, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
-          s.erase(s.begin() + static_cast<std::ptrdiff_t>(at));
+          auto it = s.begin() + static_cast<std::ptrdiff_t>(at);
           if (raise)
-            s.push_back(w);
+            std::rotate(it, it + 1, s.end());
           else
-            s.insert(s.begin(), w);
+            std::rotate(s.begin(), it, it + 1);
           break;
         }
         case Op::kDestroy:

@@ -1,6 +1,7 @@
 // The X server killed again and again under the tools, and restarted on the same display: the
 // sentry stays quiet, reconnects and reports drags again; every probe run, even one cut short by
 // the kill, exits 0 with empty standard error and a valid line.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -8,8 +9,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -30,7 +29,8 @@ constexpr char kEnd[] = "{\"drag\":false}";
 // free when the server comes back on it.
 testsupport::XvfbServer startOnQuietDisplay() {
   for (int i = 0; i < 20; ++i) {
-    std::string display = ":" + std::to_string(200 + (getpid() * 13 + i * 37) % 190);
+    std::string display = ":";
+    display += std::to_string(200 + (getpid() * 13 + i * 37) % 190);
     testsupport::XvfbServer server = stress::startXvfbOn(display);
     if (!server.display.empty()) return server;
   }
@@ -55,13 +55,22 @@ bool stillRunning(pid_t pid) {
 }
 
 long cpuTicks(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  std::string path = "/proc/";
+  path += std::to_string(pid);
+  path += "/stat";
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char buf[4096];
+  ssize_t n = read(fd, buf, sizeof buf - 1);
+  close(fd);
+  if (n <= 0) return -1;
+  std::string text(buf, static_cast<std::size_t>(n));
   std::size_t afterName = text.rfind(')');
   if (afterName == std::string::npos) return -1;
   std::istringstream fields(text.substr(afterName + 2));
   std::string field;
   long utime = 0, stime = 0;
+  // Fields 3..13 come before utime (14) and stime (15).
   for (int i = 3; i <= 13; ++i) fields >> field;
   fields >> utime >> stime;
   return utime + stime;
