@@ -17,10 +17,11 @@
 
 namespace platform {
 
-const char* const kWindowOwnerPid = "kCGWindowOwnerPID";
-const char* const kWindowLayer = "kCGWindowLayer";
-const char* const kWindowAlpha = "kCGWindowAlpha";
-const char* const kWindowBounds = "kCGWindowBounds";
+// Short enough for the string's inline buffer: a long list builds four keys per window.
+const char* const kWindowOwnerPid = "ownerPID";
+const char* const kWindowLayer = "layer";
+const char* const kWindowAlpha = "alpha";
+const char* const kWindowBounds = "bounds";
 
 }  // namespace platform
 
