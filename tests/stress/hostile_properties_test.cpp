@@ -208,6 +208,10 @@ TEST_P(HostileProperties, LineStaysValidAndTrue) {
   EXPECT_EQ(report->path, std::filesystem::canonical(program).string());
   EXPECT_EQ(report->shown, GetParam().shown);
   EXPECT_EQ(clientEnd.exitCode, 0);
+  stress::reportFigures(std::string("hostile_") + GetParam().name,
+                        {{"runs", 1},
+                         {"stdout_bytes", static_cast<long long>(o.out.size())},
+                         {"stderr_bytes", static_cast<long long>(o.err.size())}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Malformed, HostileProperties, testing::ValuesIn(kCases),

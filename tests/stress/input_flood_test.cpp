@@ -78,9 +78,10 @@ TEST_P(InputFlood, DropsEveryByteAndEndsAtEndOfInput) {
     if (!writeAll(sentry.in, chunk.data(), chunk.size())) break;
     ++written;
   }
+  // The last write returned once the sentry had taken all but a pipeful.
+  double seconds = std::chrono::duration<double>(Clock::now() - started).count();
   // Let it drain the pipe before the figure is taken.
   std::this_thread::sleep_for(200ms);
-  double seconds = std::chrono::duration<double>(Clock::now() - started).count();
   const long peakKib = stress::statusKib(sentry.pid, "VmHWM");
   stress::Outcome end = stress::finish(sentry, 20s);
   testsupport::stopXvfb(server);
