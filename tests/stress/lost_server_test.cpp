@@ -188,14 +188,19 @@ TEST(LostServer, ProbeRunsCutShortByTheKillStayQuietAndValid) {
 
   const long cycles = stress::scaled("STRESS_PROBE_KILLS", 10);
   long runs = 0, failures = 0, stderrBytes = 0, withApp = 0, cutShort = 0, noServerRuns = 0;
-  auto check = [&](const stress::Outcome& o, bool serverGone) {
+  // What a run may truly say, by when it ran.
+  enum class When { kServerUp, kCutByKill, kServerGone };
+  auto check = [&](const stress::Outcome& o, When when) {
     ++runs;
     stderrBytes += static_cast<long>(o.err.size());
     std::string why;
     auto report = testsupport::decodeReportOutput(o.out, &why);
-    bool ok = o.exitCode == 0 && o.err.empty() && report &&
-              (report->path.empty() ? !report->shown : report->path == clientPath) &&
-              (!serverGone || (report->path.empty() && !report->shown));
+    bool ok = o.exitCode == 0 && o.err.empty() && report.has_value();
+    if (ok && when == When::kServerUp) ok = report->path == clientPath && report->shown;
+    // The client dies with its server, so it may be gone by the time its path is read, after its
+    // window was seen: an empty path with "shown" either way is then the truth.
+    if (ok && when == When::kCutByKill) ok = report->path.empty() || report->path == clientPath;
+    if (ok && when == When::kServerGone) ok = report->path.empty() && !report->shown;
     if (!ok && ++failures <= 5)
       ADD_FAILURE() << "exit " << o.exitCode << " signal " << o.signal << " stderr '" << o.err
                     << "' output '" << o.out << "' " << why;
@@ -212,7 +217,7 @@ TEST(LostServer, ProbeRunsCutShortByTheKillStayQuietAndValid) {
     ASSERT_TRUE(stress::readLine(desktop, 10s, &ready)) << "the desktop client did not start";
 
     auto started = Clock::now();
-    check(stress::run(stress::tool("activeprobe"), env), false);
+    check(stress::run(stress::tool("activeprobe"), env), When::kServerUp);
     auto fullRun = Clock::now() - started;
 
     // The next run is cut at a random point of the time a whole run takes.
@@ -222,10 +227,10 @@ TEST(LostServer, ProbeRunsCutShortByTheKillStayQuietAndValid) {
     std::this_thread::sleep_for(cutAfter);
     cutShort += stillRunning(probe.pid);
     testsupport::stopXvfb(server, true);
-    check(stress::finish(probe, 20s), false);
+    check(stress::finish(probe, 20s), When::kCutByKill);
 
     // With the server gone: the no-application line.
-    check(stress::run(stress::tool("activeprobe"), env), true);
+    check(stress::run(stress::tool("activeprobe"), env), When::kServerGone);
     ++noServerRuns;
     stress::finish(desktop, 10s);
   }
