@@ -60,9 +60,16 @@ ServerPids awaitServerPids(const ProbeSession& session, ServerPidRequest request
   ServerPids pids;
   auto reply = awaitReply(xcb_res_query_client_ids_reply, session.connection.conn, request.cookie);
   if (!reply) return pids;
+  const char* end = reinterpret_cast<const char*>(reply.get()) + sizeof(*reply.get()) +
+                    trailingBytes(reply.get());
   for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
        xcb_res_client_id_value_next(&it)) {
     const xcb_res_client_id_value_t* id = it.data;
+    // The entries' own lengths are the server's word; none may reach past the reply.
+    const char* at = reinterpret_cast<const char*>(id);
+    if (at > end || static_cast<std::size_t>(end - at) < sizeof(*id) ||
+        static_cast<std::size_t>(end - at) - sizeof(*id) < id->length)
+      break;
     if (!(id->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)) continue;
     if (xcb_res_client_id_value_value_length(id) != 1) continue;
     if (auto pid = validPid(*xcb_res_client_id_value_value(id)))

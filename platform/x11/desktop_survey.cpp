@@ -1,6 +1,7 @@
 // The survey of the root window shared by the frontmost-application and window-list queries.
 #include "desktop_survey.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "await_reply.h"
@@ -69,7 +70,9 @@ DesktopSurvey awaitSurveyRoot(const ProbeSession& session, SurveyRequest& r) {
   if (s.managedWindows.empty()) s.managedWindows = windowsOf(clientList.get());
   if (tree) {
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    s.rootChildren.assign(children, children + xcb_query_tree_children_length(tree.get()));
+    auto count = std::min(static_cast<std::size_t>(xcb_query_tree_children_length(tree.get())),
+                          trailingBytes(tree.get()) / sizeof(xcb_window_t));
+    s.rootChildren.assign(children, children + count);
   }
   return s;
 }

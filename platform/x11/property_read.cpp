@@ -21,8 +21,8 @@ PropertyReply awaitProperty(xcb_connection_t* conn, xcb_get_property_cookie_t co
 std::span<const std::uint32_t> read32(const xcb_get_property_reply_t* reply, xcb_atom_t type,
                                       std::size_t minItems) {
   if (!reply || reply->type != type || reply->format != 32) return {};
-  // The length in bytes, from the reply itself, bounds what is read.
-  auto bytes = static_cast<std::size_t>(xcb_get_property_value_length(reply));
+  auto bytes = std::min(static_cast<std::size_t>(xcb_get_property_value_length(reply)),
+                        trailingBytes(reply));
   std::size_t items = std::min<std::size_t>(reply->value_len, bytes / 4);
   if (items < minItems || items == 0) return {};
   auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
@@ -37,7 +37,8 @@ std::optional<std::uint32_t> readFirst32(const xcb_get_property_reply_t* reply, 
 
 std::optional<std::string_view> read8(const xcb_get_property_reply_t* reply, xcb_atom_t type) {
   if (!reply || reply->type != type || reply->format != 8) return std::nullopt;
-  auto bytes = static_cast<std::size_t>(xcb_get_property_value_length(reply));
+  auto bytes = std::min(static_cast<std::size_t>(xcb_get_property_value_length(reply)),
+                        trailingBytes(reply));
   auto* data = static_cast<const char*>(xcb_get_property_value(reply));
   return std::string_view(data, bytes);
 }
