@@ -197,10 +197,7 @@ std::map<std::string, std::string> noDisplayVariable(XvfbServer& /*server*/) {
 }
 
 std::map<std::string, std::string> nobodyOnDisplay(XvfbServer& /*server*/) {
-  XvfbServer gone = testsupport::startXvfb("64x64x8");
-  std::string display = gone.display;
-  testsupport::stopXvfb(gone);
-  return {{"DISPLAY", display}};
+  return {{"DISPLAY", testsupport::unusedDisplay()}};
 }
 
 // A server that requires a cookie the sentry does not have: libxcb writes the refusal's reason

@@ -39,6 +39,13 @@ XvfbServer startXvfb(const std::string& screen) {
   return server;
 }
 
+std::string unusedDisplay() {
+  for (int n = 9000 + getpid() % 900;; ++n)
+    if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) != 0 &&
+        access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) != 0)
+      return ":" + std::to_string(n);
+}
+
 void stopXvfb(XvfbServer& server, bool hard) {
   if (server.pid > 0) {
     kill(server.pid, hard ? SIGKILL : SIGTERM);

@@ -57,9 +57,7 @@ struct NoDisplayCase {
 };
 
 TEST(ProbeProcess, WithoutAUsableDisplayReportsNothingFrontmost) {
-  testsupport::XvfbServer dead = testsupport::startXvfb();
-  std::string deadDisplay = dead.display;
-  testsupport::stopXvfb(dead);
+  std::string deadDisplay = testsupport::unusedDisplay();
   std::string authority = writeAuthority();
   testsupport::XvfbServer guarded = startXvfbWith({"-auth", authority});
   ASSERT_FALSE(guarded.display.empty());
