@@ -30,39 +30,7 @@ constexpr auto kSettle = 250ms;
 
 // Xvfb with extra arguments, on a given display or one it picks itself.
 XvfbServer startServer(const std::vector<std::string>& extra, const std::string& display = "") {
-  XvfbServer server;
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return server;
-  std::vector<std::string> args{"Xvfb"};
-  if (!display.empty()) args.push_back(display);
-  for (const char* a : {"-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "640x480x24"})
-    args.emplace_back(a);
-  args.insert(args.end(), extra.begin(), extra.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 3);
-    int nul = open("/dev/null", O_RDWR);
-    dup2(nul, 0);
-    dup2(nul, 1);
-    dup2(nul, 2);
-    execvp("Xvfb", argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string number;
-  char c;
-  while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  if (number.empty()) {
-    if (pid > 0) waitpid(pid, nullptr, 0);
-    return server;
-  }
-  server.pid = pid;
-  server.display = ":" + number;
-  return server;
+  return testsupport::startXvfb({.display = display, .screen = "640x480x24", .extraArgs = extra});
 }
 
 // A server on a display far above those that servers picking their own number take first, so

@@ -31,7 +31,7 @@ testsupport::XvfbServer startOnQuietDisplay() {
   for (int i = 0; i < 20; ++i) {
     std::string display = ":";
     display += std::to_string(200 + (getpid() * 13 + i * 37) % 190);
-    testsupport::XvfbServer server = stress::startXvfbOn(display);
+    testsupport::XvfbServer server = testsupport::startXvfbOn(display);
     if (!server.display.empty()) return server;
   }
   return {};
@@ -40,7 +40,7 @@ testsupport::XvfbServer startOnQuietDisplay() {
 // The killed server's display comes back; a moment's retry covers its lock still being released.
 testsupport::XvfbServer restartOn(const std::string& display) {
   for (int i = 0; i < 20; ++i) {
-    testsupport::XvfbServer server = stress::startXvfbOn(display);
+    testsupport::XvfbServer server = testsupport::startXvfbOn(display);
     if (!server.display.empty()) return server;
     std::this_thread::sleep_for(100ms);
   }

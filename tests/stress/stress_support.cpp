@@ -173,42 +173,6 @@ long statusKib(pid_t pid, const char* field) {
   return -1;
 }
 
-testsupport::XvfbServer startXvfbOn(const std::string& display) {
-  testsupport::XvfbServer server;
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return server;
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 3);
-    int nul = open("/dev/null", O_RDWR);
-    dup2(nul, 0);
-    dup2(nul, 1);
-    dup2(nul, 2);
-    execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", "3", "-nolisten", "tcp", "-screen", "0",
-           "1280x1024x24", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  if (pid < 0) {
-    close(fds[0]);
-    return server;
-  }
-  // The server writes its number once it listens, or closes the pipe as it fails.
-  std::string number;
-  char c;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  server.pid = pid;
-  if (!number.empty() && ":" + number == display) {
-    server.display = display;
-  } else {
-    ::kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    server.pid = -1;
-  }
-  return server;
-}
-
 std::string tool(const std::string& name) { return std::string(STRESS_TOOLS_DIR) + "/" + name; }
 
 long scaled(const char* variable, long shortValue) {

@@ -52,9 +52,6 @@ void kill(Process& p);
 // A field of /proc/<pid>/status in KiB (VmHWM, VmRSS); -1 when unreadable.
 long statusKib(pid_t pid, const char* field);
 
-// Xvfb on a display number chosen by the caller, so a killed server can be replaced on the same
-// one; waits until it accepts connections.
-testsupport::XvfbServer startXvfbOn(const std::string& display);
 
 // A built program of this tree.
 std::string tool(const std::string& name);

@@ -10,10 +10,19 @@
 
 namespace testsupport {
 
-XvfbServer startXvfb(const std::string& screen) {
+XvfbServer startXvfb(const XvfbOptions& options) {
   XvfbServer server;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return server;
+  std::vector<std::string> args{"Xvfb"};
+  if (!options.display.empty()) args.push_back(options.display);
+  for (const char* a : {"-displayfd", "3", "-nolisten", "tcp", "-screen", "0"}) args.emplace_back(a);
+  args.push_back(options.screen);
+  args.insert(args.end(), options.extraArgs.begin(), options.extraArgs.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
   pid_t pid = fork();
   if (pid == 0) {
     dup2(fds[1], 3);  // dup2 clears close-on-exec on the copy
@@ -21,8 +30,7 @@ XvfbServer startXvfb(const std::string& screen) {
     dup2(nul, 0);
     dup2(nul, 1);
     dup2(nul, 2);
-    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0",
-           screen.c_str(), static_cast<char*>(nullptr));
+    execvp("Xvfb", argv.data());
     _exit(127);
   }
   close(fds[1]);
@@ -30,12 +38,19 @@ XvfbServer startXvfb(const std::string& screen) {
     close(fds[0]);
     return server;
   }
+  // The server writes its number once it listens, or closes the pipe as it fails.
   std::string number;
   char c;
   while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
   close(fds[0]);
+  std::string display = number.empty() ? "" : ":" + number;
+  if (display.empty() || (!options.display.empty() && display != options.display)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return server;
+  }
   server.pid = pid;
-  if (!number.empty()) server.display = ":" + number;
+  server.display = display;
   return server;
 }
 

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -12,8 +13,22 @@ struct XvfbServer {
   std::string display;  // ":N", empty when the server did not start
 };
 
-// Starts Xvfb and waits until it accepts connections.
-XvfbServer startXvfb(const std::string& screen = "1280x1024x24");
+struct XvfbOptions {
+  std::string display;  // empty: the server picks a free one itself
+  std::string screen = "1280x1024x24";
+  std::vector<std::string> extraArgs;
+};
+
+// Starts Xvfb and waits until it accepts connections. A server that fails to start, or comes up
+// elsewhere than the display asked for, is reaped and an empty server returned.
+XvfbServer startXvfb(const XvfbOptions& options = {});
+
+// On a display number the caller chose, so a killed server can come back on the same one.
+inline XvfbServer startXvfbOn(const std::string& display) {
+  XvfbOptions options;
+  options.display = display;
+  return startXvfb(options);
+}
 
 // A display name with no server behind it, far above the numbers servers pick for themselves,
 // so no server started meanwhile by a test running in parallel can come to live there.

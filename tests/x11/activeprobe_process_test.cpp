@@ -59,7 +59,9 @@ struct NoDisplayCase {
 TEST(ProbeProcess, WithoutAUsableDisplayReportsNothingFrontmost) {
   std::string deadDisplay = testsupport::unusedDisplay();
   std::string authority = writeAuthority();
-  testsupport::XvfbServer guarded = startXvfbWith({"-auth", authority});
+  testsupport::XvfbOptions guardedOptions;
+  guardedOptions.extraArgs = {"-auth", authority};
+  testsupport::XvfbServer guarded = testsupport::startXvfb(guardedOptions);
   ASSERT_FALSE(guarded.display.empty());
 
   const std::vector<NoDisplayCase> cases = {

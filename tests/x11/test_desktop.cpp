@@ -12,40 +12,6 @@
 
 namespace x11test {
 
-testsupport::XvfbServer startXvfbWith(const std::vector<std::string>& args) {
-  testsupport::XvfbServer server;
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return server;
-  std::vector<std::string> argStore = {"Xvfb", "-displayfd", "3", "-nolisten",
-                                       "tcp",  "-screen",    "0", "1280x1024x24"};
-  argStore.insert(argStore.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argStore) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 3);
-    int nul = open("/dev/null", O_RDWR);
-    dup2(nul, 0);
-    dup2(nul, 1);
-    dup2(nul, 2);
-    execvp("Xvfb", argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  if (pid < 0) {
-    close(fds[0]);
-    return server;
-  }
-  std::string number;
-  char c;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  server.pid = pid;
-  if (!number.empty()) server.display = ":" + number;
-  return server;
-}
-
 ConnectionPtr connectTo(const std::string& display) {
   ConnectionPtr conn(xcb_connect(display.c_str(), nullptr));
   if (xcb_connection_has_error(conn.get())) return nullptr;
@@ -204,7 +170,9 @@ std::string stderrDuring(const std::function<void()>& fn) {
 }
 
 void DesktopTest::SetUp() {
-  server = serverArgs().empty() ? testsupport::startXvfb() : startXvfbWith(serverArgs());
+  testsupport::XvfbOptions options;
+  options.extraArgs = serverArgs();
+  server = testsupport::startXvfb(options);
   ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
   setenv("DISPLAY", server.display.c_str(), 1);
   x11::forgetProbeSession();

@@ -23,9 +23,6 @@ struct Disconnect {
 };
 using ConnectionPtr = std::unique_ptr<xcb_connection_t, Disconnect>;
 
-// Xvfb with extra server arguments (e.g. "-extension", "X-Resource", or "-auth", file).
-testsupport::XvfbServer startXvfbWith(const std::vector<std::string>& args);
-
 ConnectionPtr connectTo(const std::string& display);
 xcb_window_t rootOf(xcb_connection_t* conn);
 // One round trip: everything sent before has been handled by the server.
