@@ -55,10 +55,12 @@ XvfbServer startXvfb(const XvfbOptions& options) {
 }
 
 std::string unusedDisplay() {
-  for (int n = 9000 + getpid() % 900;; ++n)
-    if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) != 0 &&
-        access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) != 0)
-      return ":" + std::to_string(n);
+  for (int n = 9000 + getpid() % 900;; ++n) {
+    std::string number = std::to_string(n);
+    if (access(("/tmp/.X11-unix/X" + number).c_str(), F_OK) != 0 &&
+        access(("/tmp/.X" + number + "-lock").c_str(), F_OK) != 0)
+      return std::string(":").append(number);
+  }
 }
 
 void stopXvfb(XvfbServer& server, bool hard) {
