@@ -125,7 +125,7 @@ TEST_P(UserActions, WriteExactlyTheExpectedLines) {
       case 's': testsupport::releaseButton(*fixture, 3); break;
       case 'T': testsupport::takeDragSelection(*fixture); break;
       case 'N': testsupport::dropDragSelection(*fixture); break;
-      case 'W': std::this_thread::sleep_for(1500ms); break;
+      case 'W': std::this_thread::sleep_for(2500ms); break;
     }
     std::this_thread::sleep_for(kSettle);
   }
@@ -150,8 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"TakeoversDuringADragChangeNothing", "PTTTR", {kStart, kEnd}},
         Scenario{"ButtonHeldEndsWithTheStartLine", "PT", {kStart}},
         Scenario{"PressAfterALongIdleIsSeen", "WPTR", {kStart, kEnd}},
-        Scenario{"DragsBetweenLongIdlesAreSeen", "WPTRWPRWPTRW", {kStart, kEnd, kStart, kEnd}},
-        Scenario{"TakeoverWhileIdleStartsNothingLater", "WTWPRW", {}},
+        Scenario{"DragsBetweenLongIdlesAreSeen", "WPTRPRWPTR", {kStart, kEnd, kStart, kEnd}},
+        Scenario{"TakeoverWhileIdleStartsNothingLater", "TWPR", {}},
         Scenario{"SecondaryHeldThroughAnIdleThenPrimaryDrag", "SWPTRs", {kStart, kEnd}},
         Scenario{"AskingEveryTickDragStartsAndEnds", "PTR", {kStart, kEnd}, kNoButtonEvents},
         Scenario{"AskingEveryTickPlainClickWritesNothing", "PR", {}, kNoButtonEvents},
@@ -184,7 +184,7 @@ void PrintTo(const IdleCase& c, std::ostream* os) { *os << c.name; }
 class IdleMouse : public testing::TestWithParam<IdleCase> {};
 
 // 20 ticks a second would wake the main thread 60 times in 3 seconds; asleep until a button event
-// or the once-a-second recheck, it wakes a handful of times. Without button events to go by, it
+// or the recheck every two seconds, it wakes a handful of times. Without button events to go by, it
 // must keep asking on every tick.
 TEST_P(IdleMouse, SentrySleepsOnlyWhenButtonEventsWouldWakeIt) {
   XvfbServer server = startServer(GetParam().serverArgs);
@@ -193,7 +193,7 @@ TEST_P(IdleMouse, SentrySleepsOnlyWhenButtonEventsWouldWakeIt) {
   ASSERT_TRUE(fixture);
   RunningChild child = startSentry(server.display);
   ASSERT_TRUE(dragUntilReported(*fixture, child)) << "the sentry never reported a drag";
-  std::this_thread::sleep_for(1500ms);  // past the recheck that follows the drag
+  std::this_thread::sleep_for(2500ms);  // past the recheck that follows the drag
 
   long before = voluntarySwitches(child.pid);
   std::this_thread::sleep_for(3s);

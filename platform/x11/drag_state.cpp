@@ -30,8 +30,9 @@ using x11::monotonicNowNs;
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 constexpr std::int64_t kReconnectPauseNs = kNsPerSecond;
 // Even with button events to go by, the buttons are asked now and then, in case the server
-// failed to send one.
-constexpr std::int64_t kRecheckNs = kNsPerSecond;
+// failed to send one. Each question wakes an idle sentry twice (the tick, the reply), so every
+// two seconds keeps it at one wake-up a second.
+constexpr std::int64_t kRecheckNs = 2 * kNsPerSecond;
 // A server that has not answered by then is taken for lost, so a tick never outlasts the 50 ms
 // between ticks.
 constexpr std::int64_t kTickWaitNs = 40'000'000;
