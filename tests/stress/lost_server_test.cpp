@@ -1,10 +1,7 @@
 // The X server killed again and again under the tools, and restarted on the same display: the
 // sentry stays quiet, reconnects and reports drags again; every probe run, even one cut short by
 // the kill, exits 0 with empty standard error and a valid line.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,43 +44,14 @@ testsupport::XvfbServer restartOn(const std::string& display) {
   return {};
 }
 
-// Without reaping it, so the outcome can still be collected.
-bool stillRunning(pid_t pid) {
-  siginfo_t info{};
-  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-         info.si_pid == 0;
-}
-
-long cpuTicks(pid_t pid) {
-  std::string path = "/proc/";
-  path += std::to_string(pid);
-  path += "/stat";
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  char buf[4096];
-  ssize_t n = read(fd, buf, sizeof buf - 1);
-  close(fd);
-  if (n <= 0) return -1;
-  std::string text(buf, static_cast<std::size_t>(n));
-  std::size_t afterName = text.rfind(')');
-  if (afterName == std::string::npos) return -1;
-  std::istringstream fields(text.substr(afterName + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  // Fields 3..13 come before utime (14) and stime (15).
-  for (int i = 3; i <= 13; ++i) fields >> field;
-  fields >> utime >> stime;
-  return utime + stime;
-}
-
 // Every line the sentry wrote, kept in order, so the whole run's alternation can be checked.
 struct SentryOutput {
-  stress::Process* sentry;
+  testsupport::RunningChild* sentry;
   std::vector<std::string> lines;
 
   std::string next(std::chrono::milliseconds timeout) {
     std::string line;
-    if (!stress::readLine(*sentry, timeout, &line)) return "";
+    if (!testsupport::readLine(*sentry, timeout, &line)) return "";
     lines.push_back(line);
     return line;
   }
@@ -111,7 +79,8 @@ TEST(LostServer, SentryReconnectsAfterEachKillAndReportsDragsAgain) {
   testsupport::XvfbServer server = startOnQuietDisplay();
   ASSERT_FALSE(server.display.empty()) << "no quiet display for Xvfb";
   const std::string display = server.display;
-  stress::Process sentry = stress::spawn(stress::tool("grabsentry"), {}, {{"DISPLAY", display}});
+  testsupport::RunningChild sentry = testsupport::startChild(
+      testsupport::toolPath("grabsentry"), stress::asHost({{"DISPLAY", display}}));
   ASSERT_GT(sentry.pid, 0);
   SentryOutput out{&sentry, {}};
 
@@ -138,10 +107,10 @@ TEST(LostServer, SentryReconnectsAfterEachKillAndReportsDragsAgain) {
     }
     fixture.reset();
     testsupport::stopXvfb(server, true);
-    long before = cpuTicks(sentry.pid);
+    long before = testsupport::cpuTicks(sentry.pid);
     std::this_thread::sleep_for(1500ms);  // reconnection attempts meet nobody
-    downCpuTicks += cpuTicks(sentry.pid) - before;
-    alive = stillRunning(sentry.pid);
+    downCpuTicks += testsupport::cpuTicks(sentry.pid) - before;
+    alive = testsupport::stillRunning(sentry);
     EXPECT_TRUE(alive) << "the sentry died with its display";
     server = restartOn(display);
     ASSERT_FALSE(server.display.empty()) << "Xvfb did not come back on " << display;
@@ -150,7 +119,7 @@ TEST(LostServer, SentryReconnectsAfterEachKillAndReportsDragsAgain) {
   // Whatever came in between, what the host reads ends now, quietly.
   while (!out.next(300ms).empty()) {
   }
-  stress::Outcome end = stress::finish(sentry, 10s);
+  testsupport::ChildResult end = testsupport::finishChild(sentry, 10s);
   testsupport::stopXvfb(server);
   std::istringstream rest(end.out);
   for (std::string line; std::getline(rest, line);) out.lines.push_back(line);
@@ -170,7 +139,7 @@ TEST(LostServer, SentryReconnectsAfterEachKillAndReportsDragsAgain) {
                          {"peak_rss_kib", end.maxRssKib}});
   EXPECT_EQ(reported, cycles + 1);
   EXPECT_EQ(badLines, 0) << "lines do not alternate from a start line";
-  EXPECT_EQ(end.exitCode, 0);
+  EXPECT_EQ(end.exitStatus, 0);
   EXPECT_EQ(end.signal, 0);
   EXPECT_EQ(end.err, "");
   // Waiting for a server is sleeping, not spinning: well under a tenth of the time down.
@@ -182,27 +151,28 @@ TEST(LostServer, ProbeRunsCutShortByTheKillStayQuietAndValid) {
   ASSERT_FALSE(server.display.empty()) << "no quiet display for Xvfb";
   const std::string display = server.display;
   const std::map<std::string, std::string> env{{"DISPLAY", display}};
+  const std::string probe = testsupport::toolPath("activeprobe");
   const std::string clientPath =
-      std::filesystem::canonical(stress::tool("stress_desktop_client")).string();
+      std::filesystem::canonical(testsupport::toolPath("stress_desktop_client")).string();
   std::mt19937 rng(11);
 
   const long cycles = stress::scaled("STRESS_PROBE_KILLS", 10);
   long runs = 0, failures = 0, stderrBytes = 0, withApp = 0, cutShort = 0, noServerRuns = 0;
   // What a run may truly say, by when it ran.
   enum class When { kServerUp, kCutByKill, kServerGone };
-  auto check = [&](const stress::Outcome& o, When when) {
+  auto check = [&](const testsupport::ChildResult& o, When when) {
     ++runs;
     stderrBytes += static_cast<long>(o.err.size());
     std::string why;
     auto report = testsupport::decodeReportOutput(o.out, &why);
-    bool ok = o.exitCode == 0 && o.err.empty() && report.has_value();
+    bool ok = o.exitStatus == 0 && o.err.empty() && report.has_value();
     if (ok && when == When::kServerUp) ok = report->path == clientPath && report->shown;
     // The client dies with its server, so it may be gone by the time its path is read, after its
     // window was seen: an empty path with "shown" either way is then the truth.
     if (ok && when == When::kCutByKill) ok = report->path.empty() || report->path == clientPath;
     if (ok && when == When::kServerGone) ok = report->path.empty() && !report->shown;
     if (!ok && ++failures <= 5)
-      ADD_FAILURE() << "exit " << o.exitCode << " signal " << o.signal << " stderr '" << o.err
+      ADD_FAILURE() << "exit " << o.exitStatus << " signal " << o.signal << " stderr '" << o.err
                     << "' output '" << o.out << "' " << why;
     if (report && !report->path.empty()) ++withApp;
   };
@@ -211,28 +181,29 @@ TEST(LostServer, ProbeRunsCutShortByTheKillStayQuietAndValid) {
     if (server.display.empty()) server = restartOn(display);
     ASSERT_FALSE(server.display.empty()) << "Xvfb did not come back on " << display;
     // Many windows make each run long enough to be caught in the middle.
-    stress::Process desktop =
-        stress::spawn(stress::tool("stress_desktop_client"), {"steady", "--extra", "400"}, env);
+    testsupport::RunningChild desktop =
+        testsupport::startChild(testsupport::toolPath("stress_desktop_client"),
+                                stress::asHost(env, {"steady", "--extra", "400"}));
     std::string ready;
-    ASSERT_TRUE(stress::readLine(desktop, 10s, &ready)) << "the desktop client did not start";
+    ASSERT_TRUE(testsupport::readLine(desktop, 10s, &ready)) << "the desktop client did not start";
 
     auto started = Clock::now();
-    check(stress::run(stress::tool("activeprobe"), env), When::kServerUp);
+    check(testsupport::runChild(probe, stress::asHost(env)), When::kServerUp);
     auto fullRun = Clock::now() - started;
 
     // The next run is cut at a random point of the time a whole run takes.
-    stress::Process probe = stress::spawn(stress::tool("activeprobe"), {}, env);
+    testsupport::RunningChild cut = testsupport::startChild(probe, stress::asHost(env));
     auto cutAfter = std::chrono::duration_cast<std::chrono::microseconds>(fullRun) *
                     std::uniform_real_distribution<double>(0.0, 1.0)(rng);
     std::this_thread::sleep_for(cutAfter);
-    cutShort += stillRunning(probe.pid);
+    cutShort += testsupport::stillRunning(cut);
     testsupport::stopXvfb(server, true);
-    check(stress::finish(probe, 20s), When::kCutByKill);
+    check(testsupport::finishChild(cut, 20s), When::kCutByKill);
 
     // With the server gone: the no-application line.
-    check(stress::run(stress::tool("activeprobe"), env), When::kServerGone);
+    check(testsupport::runChild(probe, stress::asHost(env)), When::kServerGone);
     ++noServerRuns;
-    stress::finish(desktop, 10s);
+    testsupport::finishChild(desktop, 10s);
   }
 
   stress::reportFigures("probe_lost_server", {{"kills", cycles},
