@@ -1,7 +1,4 @@
 // The real grabsentry on a private Xvfb: XTest plays the mouse, a fixture client the drag source.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -48,17 +45,14 @@ XvfbServer startServerOnQuietDisplay() {
 RunningChild startSentry(const std::string& display) {
   testsupport::ChildOptions options;
   options.env = {{"DISPLAY", display}, {"PATH", "/usr/bin:/bin"}};
+  options.replaceEnvironment = true;
   return testsupport::startChild(testsupport::toolPath("grabsentry"), options);
 }
 
-bool stillRunning(const RunningChild& child) {
-  int status = 0;
-  return waitpid(child.pid, &status, WNOHANG) == 0;
-}
-
+// The next whole line, or "" when none came in time.
 std::string nextLine(RunningChild& child, std::chrono::milliseconds timeout) {
-  bool timedOut = false;
-  return testsupport::readLine(child, timeout, &timedOut);
+  std::string line;
+  return testsupport::readLine(child, timeout, &line) ? line : "";
 }
 
 // Drags until the sentry reports one: proves it is connected and subscribed, whenever that
@@ -260,10 +254,11 @@ TEST_P(NoServer, QuietUntilEndOfInput) {
   XvfbServer server;
   testsupport::ChildOptions options;
   options.env = GetParam().prepare(server);
+  options.replaceEnvironment = true;
   RunningChild child = testsupport::startChild(testsupport::toolPath("grabsentry"), options);
   // Long enough for reconnection attempts after the first.
   std::this_thread::sleep_for(2500ms);
-  EXPECT_TRUE(stillRunning(child));
+  EXPECT_TRUE(testsupport::stillRunning(child));
   testsupport::ChildResult r = testsupport::finishChild(child, 10s);
   testsupport::stopXvfb(server);
   EXPECT_EQ(r.out, "");
@@ -300,7 +295,7 @@ TEST(ServerLost, DragEndsQuietlyAndResumesWhenTheServerReturns) {
   // With no server the mouse reads as up: the drag in progress gets its end line.
   EXPECT_EQ(nextLine(child, 5s), kEnd);
   std::this_thread::sleep_for(1500ms);
-  EXPECT_TRUE(stillRunning(child)) << "the sentry died with its display";
+  EXPECT_TRUE(testsupport::stillRunning(child)) << "the sentry died with its display";
 
   server = startServer({}, display);
   ASSERT_EQ(server.display, display);
