@@ -18,9 +18,26 @@ struct FileHandle {
   std::array<std::byte, 64 * 1024> buffer;
 };
 
+namespace {
+
+// A host watching drags in other apps is usually in the background, where App Nap and timer
+// coalescing would stretch the ticks to seconds. Held for the process's life, never ended; not
+// taken outside a window-server session, where there is nothing to watch.
+void keepTicksPunctual() {
+  if (!hasWindowServer()) return;
+  static const void* const activity = (__bridge_retained const void*)[[NSProcessInfo processInfo]
+      beginActivityWithOptions:NSActivityUserInitiatedAllowingIdleSystemSleep |
+                               NSActivityLatencyCritical
+                        reason:@"timing mouse drags"];
+  (void)activity;
+}
+
+}  // namespace
+
 void scheduleRepeatingTimer(double intervalSeconds, TimerHandler handler) {
   enterBackend();
   @autoreleasepool {
+    keepTicksPunctual();
     // The run loop keeps the NSTimer; this record is never freed, like the timer itself.
     Timer* timer = new Timer{handler};
     [NSTimer scheduledTimerWithTimeInterval:intervalSeconds
