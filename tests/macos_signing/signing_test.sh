@@ -57,6 +57,20 @@ expect_log() {
   fi
 }
 
+# The shipped plists hold exactly the entitlements their hosts carry, each granted.
+check_plist() {
+  local file="$1" expected="$2" found
+  found="$(python3 -c 'import plistlib, sys
+d = plistlib.load(open(sys.argv[1], "rb"))
+print(" ".join(sorted(k for k, v in d.items() if v is True)), len(d))' "$file" 2>&1)" || true
+  [ "$found" = "$expected" ] || fail "$(basename "$file"): [$found], expected [$expected]"
+}
+check_plist "$macos/host_entitlements.plist" "com.apple.security.cs.allow-jit \
+com.apple.security.cs.allow-unsigned-executable-memory \
+com.apple.security.cs.disable-library-validation 3"
+check_plist "$macos/sandboxed_host_entitlements.plist" \
+  "com.apple.security.app-sandbox com.apple.security.inherit 2"
+
 id="Developer ID Application: Example Maker (ABCDE12345)"
 host="$macos/host_entitlements.plist"
 sandbox="$macos/sandboxed_host_entitlements.plist"
