@@ -95,9 +95,9 @@ first=yes
 for entry in "${cases[@]}"; do
   IFS='|' read -r name args entitlements runtime identity dir <<<"$entry"
   IFS=';' read -r -a configure_args <<<"$args"
-  [ "$first" = yes ] || configure_args=("${defaults[@]}" "${configure_args[@]}")
+  [ "$first" = yes ] || configure_args=("${defaults[@]}" ${configure_args[@]+"${configure_args[@]}"})
   first=no
-  if ! run "$name" "${configure_args[@]}"; then
+  if ! run "$name" ${configure_args[@]+"${configure_args[@]}"}; then
     fail "$name: configure, build or install failed"
     continue
   fi
@@ -105,12 +105,15 @@ for entry in "${cases[@]}"; do
   [ "$runtime" = yes ] && options+=(--options runtime)
   with_entitlements=()
   [ -n "$entitlements" ] && with_entitlements+=(--entitlements "$entitlements")
-  call --force --sign - --identifier tool "${options[@]}" --timestamp=none \
-    "${with_entitlements[@]}" "$build/tool" | expect_log "$name: after the link" "$build_log"
+  # ${a[@]+"${a[@]}"}: an empty array under set -u in bash 3.2, macOS's own.
+  call --force --sign - --identifier tool ${options[@]+"${options[@]}"} --timestamp=none \
+    ${with_entitlements[@]+"${with_entitlements[@]}"} "$build/tool" |
+    expect_log "$name: after the link" "$build_log"
   timestamp=--timestamp
   [ "$identity" = - ] && timestamp=--timestamp=none
-  call --force --sign "$identity" --identifier tool "${options[@]}" "$timestamp" \
-    "${with_entitlements[@]}" "$prefix/$dir/tool" | expect_log "$name: at install" "$install_log"
+  call --force --sign "$identity" --identifier tool ${options[@]+"${options[@]}"} "$timestamp" \
+    ${with_entitlements[@]+"${with_entitlements[@]}"} "$prefix/$dir/tool" |
+    expect_log "$name: at install" "$install_log"
   [ -x "$prefix/$dir/tool" ] || fail "$name: tool not installed in $dir"
 done
 
