@@ -63,7 +63,7 @@ archs="$(lipo -archs "$binary")"
 echo "architectures: $archs"
 sorted="$(tr ' ' '\n' <<<"$archs" | sort | tr '\n' ' ')"
 [ "$sorted" = "arm64 x86_64 " ] || fail "architectures [$archs], expected arm64 and x86_64"
-build="$(vtool -show-build "$binary")"
+build="$(xcrun vtool -show-build "$binary")"
 echo "$build" | grep -E "architecture|platform|minos|sdk" || true
 minos_lines="$(grep -c '^ *minos ' <<<"$build" || true)"
 good_minos="$(grep -c '^ *minos 12\.0$' <<<"$build" || true)"
