@@ -13,9 +13,11 @@
 namespace {
 
 constexpr double kTickSeconds = 0.05;  // grabsentry's
-constexpr std::size_t kTicks = 100;
+// By the clock, not by tick count, so a throttled run still ends in about this time.
+constexpr std::chrono::seconds kRunFor{5};
 
 std::vector<double> intervalsMs;
+std::chrono::steady_clock::time_point started;
 std::chrono::steady_clock::time_point lastTick;
 
 double nearestRank(const std::vector<double>& sorted, double fraction) {
@@ -27,7 +29,7 @@ void onTick(platform::Timer* /*timer*/) {
   auto now = std::chrono::steady_clock::now();
   intervalsMs.push_back(std::chrono::duration<double, std::milli>(now - lastTick).count());
   lastTick = now;
-  if (intervalsMs.size() < kTicks) return;
+  if (now - started < kRunFor) return;
   std::sort(intervalsMs.begin(), intervalsMs.end());
   std::printf("ticks=%zu every %.0f ms: median %.2f ms, p99 %.2f ms, max %.2f ms (%s)\n",
               intervalsMs.size(), kTickSeconds * 1000, nearestRank(intervalsMs, 0.5),
@@ -40,8 +42,8 @@ void onTick(platform::Timer* /*timer*/) {
 }  // namespace
 
 int main() {
-  intervalsMs.reserve(kTicks);
-  lastTick = std::chrono::steady_clock::now();
+  intervalsMs.reserve(200);
+  started = lastTick = std::chrono::steady_clock::now();
   platform::scheduleRepeatingTimer(kTickSeconds, onTick);
   platform::runMainLoop();
   return 0;
