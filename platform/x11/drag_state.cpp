@@ -97,7 +97,7 @@ bool linkReady() {
   if (!outcome || !outcome->conn) return false;
   link = *outcome;
   x11::PipeGuard guard;
-  x11::setReplyDeadline(monotonicNowNs() + kTickWaitNs);
+  x11::setWaitBudget(kTickWaitNs);
   selection = x11::watchDragSelection(link);
   buttonEvents = x11::watchButtons(link);
   if (!x11::isAlive(link)) {
@@ -133,7 +133,7 @@ std::uint64_t buttonsFromState(std::uint16_t state) {
 // The button mask of QueryPointer on the root window: one round trip, within the tick.
 std::uint64_t askButtons() {
   x11::PipeGuard guard;
-  x11::setReplyDeadline(monotonicNowNs() + kTickWaitNs);
+  x11::setWaitBudget(kTickWaitNs);
   // Unchecked: a failure arrives in the event queue, which the drain below empties.
   auto cookie = xcb_query_pointer_unchecked(link.conn, link.root);
   auto reply = x11::awaitReply(xcb_query_pointer_reply, link.conn, cookie);
