@@ -94,6 +94,7 @@ void awaitSurvey(const ProbeSession& session, SurveyRequest& r, DesktopSurvey& s
   PropertyReply verify = awaitProperty(session.connection.conn, r.verify);
   auto named = readFirst32(verify.get(), XCB_ATOM_WINDOW);
   s.managed = r.checkWindow && named && *named == *r.checkWindow;
+  if (s.managed) s.wmCheckWindow = r.checkWindow;
   s.serverPids = awaitServerPids(session, r.pids);
   s.taken = std::chrono::steady_clock::now();
 }

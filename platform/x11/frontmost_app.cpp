@@ -112,7 +112,15 @@ AppRef frontmostApplication() {
   x11::keepSurvey(session, survey);
 
   // A fresh window manager focuses its own window, so the focus says nothing while one runs.
-  if (survey.managed) return fromActive;
+  // Nor is a window the window manager made itself (its check window's client) an application's:
+  // a compositor hosting X clients names its own window active while one of its own clients has
+  // the keys.
+  if (survey.managed) {
+    if (active && survey.wmCheckWindow &&
+        x11::clientOf(*session, *active) == x11::clientOf(*session, *survey.wmCheckWindow))
+      return nullptr;
+    return fromActive;
+  }
   if (!survey.focus) return nullptr;
   auto topLevel = focusedTopLevel(*session, *survey.focus);
   if (!topLevel) return nullptr;

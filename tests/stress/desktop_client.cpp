@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -100,13 +101,18 @@ struct Desktop {
   void activate(xcb_window_t w) { set32(conn, screen->root, a.active, XCB_ATOM_WINDOW, {w}); }
 };
 
-void becomeManager(Desktop& d) {
-  xcb_window_t check = xcb_generate_id(d.conn);
-  xcb_create_window(d.conn, XCB_COPY_FROM_PARENT, check, d.screen->root, -10, -10, 1, 1, 0,
+// The check window comes from a connection of its own, kept open until the process ends: the
+// window manager's own windows are never an application's, and this process plays both parts.
+bool becomeManager(Desktop& d, xcb_connection_t* manager) {
+  if (xcb_connection_has_error(manager)) return false;
+  xcb_window_t check = xcb_generate_id(manager);
+  xcb_create_window(manager, XCB_COPY_FROM_PARENT, check, d.screen->root, -10, -10, 1, 1, 0,
                     XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-  set32(d.conn, check, d.a.check, XCB_ATOM_WINDOW, {check});
+  set32(manager, check, d.a.check, XCB_ATOM_WINDOW, {check});
+  sync(manager);
   set32(d.conn, d.screen->root, d.a.check, XCB_ATOM_WINDOW, {check});
   set32(d.conn, d.screen->root, d.a.currentDesktop, XCB_ATOM_CARDINAL, {0});
+  return true;
 }
 
 // Sizes on both sides of the 60-point bound, so "shown" keeps changing too.
@@ -237,7 +243,9 @@ int main(int argc, char** argv) {
   xcb_connection_t* conn = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(conn)) return 1;
   Desktop d{conn, xcb_setup_roots_iterator(xcb_get_setup(conn)).data, internAll(conn), {}};
-  becomeManager(d);
+  std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> manager(
+      xcb_connect(nullptr, nullptr), &xcb_disconnect);
+  if (!becomeManager(d, manager.get())) return 1;
 
   if (o.churn) {
     sync(conn);

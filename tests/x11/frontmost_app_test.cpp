@@ -114,6 +114,19 @@ INSTANTIATE_TEST_SUITE_P(
                                     2);
                       },
                       false},
+        FrontmostCase{"active_window_made_by_the_window_manager_is_no_application",
+                      [](const Scene& s) {
+                        becomeEwmhManager(s.wm);
+                        setActive(s.wm, createWindow(s.wm, {}));
+                        focus(s, s.client);
+                      },
+                      false},
+        FrontmostCase{"active_window_is_the_check_window",
+                      [](const Scene& s) {
+                        setActive(s.wm, becomeEwmhManager(s.wm));
+                        focus(s, s.client);
+                      },
+                      false},
         FrontmostCase{"check_window_not_naming_itself_means_no_manager",
                       [](const Scene& s) {
                         xcb_window_t check = becomeEwmhManager(s.wm);
