@@ -14,8 +14,12 @@ const kTestInterfaceXml = `<node>
     <method name="Activate"><arg type="i" direction="in" name="pid"/><arg type="b" direction="out"/></method>
     <method name="Minimize"><arg type="i" direction="in" name="pid"/><arg type="b" direction="out"/></method>
     <method name="FrameOf">
-      <arg type="i" direction="in" name="pid"/><arg type="i" direction="in" name="windowType"/>
+      <arg type="i" direction="in" name="pid"/><arg type="s" direction="in" name="title"/>
       <arg type="(iiii)" direction="out"/>
+    </method>
+    <method name="BufferSizeOf">
+      <arg type="i" direction="in" name="pid"/><arg type="s" direction="in" name="title"/>
+      <arg type="(ii)" direction="out"/>
     </method>
   </interface>
 </node>`;
@@ -76,12 +80,21 @@ var TestInputService = class TestInputService {
         return targets.length > 0;
     }
 
-    // The frame rect of the pid's first window of that type, or -1s; for placing the pointer.
-    FrameOf(pid, windowType) {
-        const target = windowsOfPid(pid).find(w => w.get_window_type() === windowType);
+    // The frame rect of the pid's window with that title, or -1s; for placing the pointer.
+    FrameOf(pid, title) {
+        const target = windowsOfPid(pid).find(w => w.get_title() === title);
         if (!target)
             return [-1, -1, -1, -1];
         const r = target.get_frame_rect();
         return [r.x, r.y, r.width, r.height];
+    }
+
+    // The buffer rect holds a client-side shadow that the frame rect leaves out.
+    BufferSizeOf(pid, title) {
+        const target = windowsOfPid(pid).find(w => w.get_title() === title);
+        if (!target)
+            return [-1, -1];
+        const r = target.get_buffer_rect();
+        return [r.width, r.height];
     }
 };
