@@ -30,7 +30,9 @@ function windowsOfPid(pid) {
 
 var TestInputService = class TestInputService {
     enable() {
-        const seat = Clutter.get_default_backend().get_default_seat();
+        // Newer shells reach the backend through the stage's context.
+        const backend = global.stage.context?.get_backend?.() ?? Clutter.get_default_backend();
+        const seat = backend.get_default_seat();
         this._pointer = seat.create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
         this._dbus = Gio.DBusExportedObject.wrapJSObject(kTestInterfaceXml, this);
         this._dbus.export(Gio.DBus.session, kTestObjectPath);
