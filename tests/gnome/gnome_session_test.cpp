@@ -1,6 +1,9 @@
-// The C++ side of the GNOME harness: a session started, a command run inside it, all ended.
+// The C++ side of the GNOME harness on both generations: a session started, commands run inside
+// it, the shell stopped alone, then everything ended.
 #include <signal.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -11,35 +14,54 @@ namespace {
 using testsupport::ChildResult;
 using testsupport::GnomeSession;
 
-TEST(GnomeSession, StartsRunsInsideAndStopsOnTheHost) {
+ChildResult runInside(const GnomeSession& session, const std::vector<std::string>& argv) {
+  return testsupport::runChild(testsupport::gnomeSessionScript(),
+                               testsupport::inGnomeSession(session, argv));
+}
+
+std::string nameHasOwner(const GnomeSession& session, const std::string& name) {
+  return runInside(session, {"gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
+                             "--object-path", "/org/freedesktop/DBus", "--method",
+                             "org.freedesktop.DBus.NameHasOwner", name})
+      .out;
+}
+
+class GnomeSessionTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(GnomeSessionTest, StartsRunsInsideAndStops) {
   if (geteuid() != 0) GTEST_SKIP() << "the shell runs as a test user that only root can set up";
+  const std::string generation = GetParam();
   GnomeSession session = testsupport::startGnomeSession(
-      "43", GNOME_SESSION_STATE_DIR, {testsupport::kProbesExtensionUuid});
+      generation, std::string(GNOME_SESSION_STATE_DIR) + generation,
+      {testsupport::kProbesExtensionUuid});
   ASSERT_TRUE(session.started);
-  EXPECT_EQ(session.env["GNOME_ROOT"], "/");
+  EXPECT_EQ(session.env["GNOME_ROOT"] == "/", generation == "43") << session.env["GNOME_ROOT"];
   EXPECT_EQ(session.env["WAYLAND_DISPLAY"], "wayland-0");
   EXPECT_EQ(session.env["DISPLAY"].rfind(':', 0), 0u) << session.env["DISPLAY"];
   EXPECT_NE(session.env["XAUTHORITY"].find(".mutter-Xwaylandauth."), std::string::npos);
-  pid_t shellPid = std::stoi(session.env["SHELL_PID"]);
+  const pid_t shellPid = std::stoi(session.env["SHELL_PID"]);
 
-  ChildResult version = testsupport::runChild(
-      testsupport::gnomeSessionScript(),
-      testsupport::inGnomeSession(session, {"gdbus", "call", "--session", "--dest",
-                                            "org.desktopprobes.Shell", "--object-path",
-                                            "/org/desktopprobes/Shell", "--method",
-                                            "org.desktopprobes.Shell1.Version"}));
-  EXPECT_EQ(version.out, "(uint32 1,)\n");
-  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(nameHasOwner(session, "org.desktopprobes.Shell"), "(true,)\n");
 
-  // The command is the child itself: its pid is the one the harness started.
-  ChildResult self = testsupport::runChild(
-      testsupport::gnomeSessionScript(),
-      testsupport::inGnomeSession(session, {"sh", "-c", "id -un; echo $XDG_RUNTIME_DIR"}));
-  EXPECT_EQ(self.out, "dpgnome\n" + session.env["XDG_RUNTIME_DIR"] + "\n");
+  // A file put at hostPath is where the session's user finds it.
+  const std::string runtime = session.env["XDG_RUNTIME_DIR"];
+  std::ofstream(testsupport::hostPath(session, runtime + "/from-host")) << "hello\n";
+  ChildResult inside = runInside(session, {"sh", "-c", "id -un; cat \"$XDG_RUNTIME_DIR/from-host\""});
+  EXPECT_EQ(inside.out, "dpgnome\nhello\n");
+  EXPECT_EQ(inside.exitStatus, 0);
+
+  testsupport::stopGnomeShellOnly(session);
+  EXPECT_NE(kill(shellPid, 0), 0) << "the shell outlived stop-shell";
+  EXPECT_EQ(nameHasOwner(session, "org.desktopprobes.Shell"), "(false,)\n")
+      << "the session bus should outlive the shell";
 
   testsupport::stopGnomeSession(session);
-  EXPECT_NE(kill(shellPid, 0), 0) << "the shell outlived the stop";
-  EXPECT_NE(access(session.env["XDG_RUNTIME_DIR"].c_str(), F_OK), 0);
+  EXPECT_NE(access(testsupport::hostPath(session, runtime).c_str(), F_OK), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Generations, GnomeSessionTest, testing::Values("43", "48"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string("Shell") + info.param;
+                         });
 
 }  // namespace

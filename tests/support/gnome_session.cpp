@@ -20,6 +20,13 @@ std::map<std::string, std::string> readEnvFile(const std::string& path) {
   return env;
 }
 
+void runAction(const char* action, const std::string& stateDir) {
+  ChildOptions options;
+  options.args = {action, stateDir};
+  options.timeout = std::chrono::milliseconds{60000};
+  runChild(GNOME_SESSION_SCRIPT, options);
+}
+
 }  // namespace
 
 std::string gnomeSessionScript() { return GNOME_SESSION_SCRIPT; }
@@ -51,11 +58,10 @@ std::string hostPath(const GnomeSession& session, const std::string& insidePath)
   return root->second + insidePath;
 }
 
+void stopGnomeShellOnly(const GnomeSession& session) { runAction("stop-shell", session.stateDir); }
+
 void stopGnomeSession(GnomeSession& session) {
-  ChildOptions options;
-  options.args = {"stop", session.stateDir};
-  options.timeout = std::chrono::milliseconds{60000};
-  runChild(gnomeSessionScript(), options);
+  runAction("stop", session.stateDir);
   session.started = false;
 }
 

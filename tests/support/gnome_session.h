@@ -36,6 +36,9 @@ std::string gnomeSessionScript();
 // A path inside the session's root as seen from this host.
 std::string hostPath(const GnomeSession& session, const std::string& insidePath);
 
+// Ends the shell alone (with its Xwayland), as when it crashes: the session bus and the apps stay.
+void stopGnomeShellOnly(const GnomeSession& session);
+
 // Ends everything the session started and undoes its mounts.
 void stopGnomeSession(GnomeSession& session);
 
