@@ -60,8 +60,8 @@ TEST_P(GnomeSessionTest, StartsRunsInsideAndStops) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, GnomeSessionTest, testing::Values("43", "48"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           return std::string("Shell") + info.param;
+                         [](const testing::TestParamInfo<const char*>& paramInfo) {
+                           return std::string("Shell") + paramInfo.param;
                          });
 
 }  // namespace
