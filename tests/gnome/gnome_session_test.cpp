@@ -1,13 +1,12 @@
 // The C++ side of the GNOME harness on both generations: a session started, commands run inside
 // it, the shell stopped alone, then everything ended.
+#include "tests/support/gnome_session.h"
+
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <fstream>
-
-#include <gtest/gtest.h>
-
-#include "tests/support/gnome_session.h"
 
 namespace {
 
@@ -20,9 +19,9 @@ ChildResult runInside(const GnomeSession& session, const std::vector<std::string
 }
 
 std::string nameHasOwner(const GnomeSession& session, const std::string& name) {
-  return runInside(session, {"gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
-                             "--object-path", "/org/freedesktop/DBus", "--method",
-                             "org.freedesktop.DBus.NameHasOwner", name})
+  return runInside(session,
+                   {"gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                    "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", name})
       .out;
 }
 
@@ -31,9 +30,9 @@ class GnomeSessionTest : public testing::TestWithParam<const char*> {};
 TEST_P(GnomeSessionTest, StartsRunsInsideAndStops) {
   if (geteuid() != 0) GTEST_SKIP() << "the shell runs as a test user that only root can set up";
   const std::string generation = GetParam();
-  GnomeSession session = testsupport::startGnomeSession(
-      generation, std::string(GNOME_SESSION_STATE_DIR) + generation,
-      {testsupport::kProbesExtensionUuid});
+  GnomeSession session =
+      testsupport::startGnomeSession(generation, std::string(GNOME_SESSION_STATE_DIR) + generation,
+                                     {testsupport::kProbesExtensionUuid});
   ASSERT_TRUE(session.started);
   EXPECT_EQ(session.env["GNOME_ROOT"] == "/", generation == "43") << session.env["GNOME_ROOT"];
   EXPECT_EQ(session.env["WAYLAND_DISPLAY"], "wayland-0");
@@ -46,7 +45,8 @@ TEST_P(GnomeSessionTest, StartsRunsInsideAndStops) {
   // A file put at hostPath is where the session's user finds it.
   const std::string runtime = session.env["XDG_RUNTIME_DIR"];
   std::ofstream(testsupport::hostPath(session, runtime + "/from-host")) << "hello\n";
-  ChildResult inside = runInside(session, {"sh", "-c", "id -un; cat \"$XDG_RUNTIME_DIR/from-host\""});
+  ChildResult inside =
+      runInside(session, {"sh", "-c", "id -un; cat \"$XDG_RUNTIME_DIR/from-host\""});
   EXPECT_EQ(inside.out, "dpgnome\nhello\n");
   EXPECT_EQ(inside.exitStatus, 0);
 
