@@ -13,6 +13,11 @@ const kTestInterfaceXml = `<node>
     <method name="OverviewShown"><arg type="b" direction="out"/></method>
     <method name="Activate"><arg type="i" direction="in" name="pid"/><arg type="b" direction="out"/></method>
     <method name="Minimize"><arg type="i" direction="in" name="pid"/><arg type="b" direction="out"/></method>
+    <method name="MakeAbove"><arg type="i" direction="in" name="pid"/><arg type="b" direction="out"/></method>
+    <method name="MoveToWorkspace">
+      <arg type="i" direction="in" name="pid"/><arg type="i" direction="in" name="index"/>
+      <arg type="b" direction="out"/>
+    </method>
     <method name="FrameOf">
       <arg type="i" direction="in" name="pid"/><arg type="s" direction="in" name="title"/>
       <arg type="(iiii)" direction="out"/>
@@ -77,8 +82,21 @@ var TestInputService = class TestInputService {
     }
 
     Minimize(pid) {
+        return this._eachNormal(pid, w => w.minimize());
+    }
+
+    MakeAbove(pid) {
+        return this._eachNormal(pid, w => w.make_above());
+    }
+
+    // GNOME keeps an empty workspace after the last used one, so index 1 always exists.
+    MoveToWorkspace(pid, index) {
+        return this._eachNormal(pid, w => w.change_workspace_by_index(index, false));
+    }
+
+    _eachNormal(pid, action) {
         const targets = windowsOfPid(pid).filter(w => w.get_window_type() === Meta.WindowType.NORMAL);
-        targets.forEach(w => w.minimize());
+        targets.forEach(action);
         return targets.length > 0;
     }
 
