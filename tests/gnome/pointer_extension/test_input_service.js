@@ -1,0 +1,120 @@
+// Test only, never installed: a virtual pointer and a few shell actions that tests drive over
+// D-Bus, since a headless shell has no user to press, move, focus or minimize.
+
+const kTestBusName = 'org.desktopprobes.TestInput';
+const kTestObjectPath = '/org/desktopprobes/TestInput';
+const kTestInterfaceXml = `<node>
+  <interface name="org.desktopprobes.TestInput">
+    <method name="MoveTo"><arg type="d" direction="in"/><arg type="d" direction="in"/></method>
+    <method name="Button">
+      <arg type="u" direction="in" name="button"/><arg type="b" direction="in" name="pressed"/>
+    </method>
+    <method name="ShowOverview"><arg type="b" direction="in" name="shown"/></method>
+    <method name="OverviewShown"><arg type="b" direction="out"/></method>
+    <method name="Activate"><arg type="i" direction="in" name="pid"/><arg type="b" direction="out"/></method>
+    <method name="Minimize"><arg type="i" direction="in" name="pid"/><arg type="b" direction="out"/></method>
+    <method name="MakeAbove"><arg type="i" direction="in" name="pid"/><arg type="b" direction="out"/></method>
+    <method name="MoveToWorkspace">
+      <arg type="i" direction="in" name="pid"/><arg type="i" direction="in" name="index"/>
+      <arg type="b" direction="out"/>
+    </method>
+    <method name="FrameOf">
+      <arg type="i" direction="in" name="pid"/><arg type="s" direction="in" name="title"/>
+      <arg type="(iiii)" direction="out"/>
+    </method>
+    <method name="BufferSizeOf">
+      <arg type="i" direction="in" name="pid"/><arg type="s" direction="in" name="title"/>
+      <arg type="(ii)" direction="out"/>
+    </method>
+  </interface>
+</node>`;
+
+function windowsOfPid(pid) {
+    return global.display.list_all_windows().filter(w => w.get_pid() === pid);
+}
+
+var TestInputService = class TestInputService {
+    enable() {
+        // Newer shells reach the backend through the stage's context.
+        const backend = global.stage.context?.get_backend?.() ?? Clutter.get_default_backend();
+        const seat = backend.get_default_seat();
+        this._pointer = seat.create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
+        this._dbus = Gio.DBusExportedObject.wrapJSObject(kTestInterfaceXml, this);
+        this._dbus.export(Gio.DBus.session, kTestObjectPath);
+        this._nameId = Gio.bus_own_name_on_connection(Gio.DBus.session, kTestBusName,
+            Gio.BusNameOwnerFlags.NONE, null, null);
+    }
+
+    disable() {
+        Gio.bus_unown_name(this._nameId);
+        this._dbus.unexport();
+        this._dbus = null;
+        this._pointer = null;
+    }
+
+    MoveTo(x, y) {
+        this._pointer.notify_absolute_motion(GLib.get_monotonic_time(), x, y);
+    }
+
+    Button(button, pressed) {
+        this._pointer.notify_button(GLib.get_monotonic_time(), button,
+            pressed ? Clutter.ButtonState.PRESSED : Clutter.ButtonState.RELEASED);
+    }
+
+    ShowOverview(shown) {
+        if (shown)
+            Main.overview.show();
+        else
+            Main.overview.hide();
+    }
+
+    OverviewShown() {
+        return Main.overview.visible;
+    }
+
+    // The pid's topmost normal or dialog window, focused and raised.
+    Activate(pid) {
+        const target = windowsOfPid(pid).find(w => w.get_window_type() === Meta.WindowType.NORMAL);
+        if (!target)
+            return false;
+        Main.activateWindow(target);
+        return true;
+    }
+
+    Minimize(pid) {
+        return this._eachNormal(pid, w => w.minimize());
+    }
+
+    MakeAbove(pid) {
+        return this._eachNormal(pid, w => w.make_above());
+    }
+
+    // GNOME keeps an empty workspace after the last used one, so index 1 always exists.
+    MoveToWorkspace(pid, index) {
+        return this._eachNormal(pid, w => w.change_workspace_by_index(index, false));
+    }
+
+    _eachNormal(pid, action) {
+        const targets = windowsOfPid(pid).filter(w => w.get_window_type() === Meta.WindowType.NORMAL);
+        targets.forEach(action);
+        return targets.length > 0;
+    }
+
+    // The frame rect of the pid's window with that title, or -1s; for placing the pointer.
+    FrameOf(pid, title) {
+        const target = windowsOfPid(pid).find(w => w.get_title() === title);
+        if (!target)
+            return [-1, -1, -1, -1];
+        const r = target.get_frame_rect();
+        return [r.x, r.y, r.width, r.height];
+    }
+
+    // The buffer rect holds a client-side shadow that the frame rect leaves out.
+    BufferSizeOf(pid, title) {
+        const target = windowsOfPid(pid).find(w => w.get_title() === title);
+        if (!target)
+            return [-1, -1];
+        const r = target.get_buffer_rect();
+        return [r.width, r.height];
+    }
+};
