@@ -10,8 +10,9 @@
 #include "pipe_guard.h"
 #include "platform/platform.h"
 #include "selection_watch.h"
+#include "x11_backend.h"
 
-namespace platform {
+namespace x11 {
 
 // The count of XdndSelection takeovers seen since start-up. It lives apart from any connection,
 // so a reconnection neither resets it nor moves it: only a takeover changes it.
@@ -153,4 +154,4 @@ std::int64_t changeCount(Pasteboard* pasteboard) {
   return pasteboard->count;
 }
 
-}  // namespace platform
+}  // namespace x11
