@@ -89,8 +89,7 @@ void askPointer(DBusConnection* conn) {
 
 bool isOwnerChange(DBusMessage* m) {
   return dbus_message_is_signal(m, DBUS_INTERFACE_DBUS, "NameOwnerChanged") &&
-         dbus_message_has_sender(m, DBUS_SERVICE_DBUS) &&
-         dbus_message_has_signature(m, "sss");
+         dbus_message_has_sender(m, DBUS_SERVICE_DBUS) && dbus_message_has_signature(m, "sss");
 }
 
 DBusHandlerResult onMessage(DBusConnection* conn, DBusMessage* m, void* /*unused*/) {
@@ -142,8 +141,8 @@ DBusHandlerResult onMessage(DBusConnection* conn, DBusMessage* m, void* /*unused
 void subscribe(DBusConnection* conn) {
   filterAdded = dbus_connection_add_filter(conn, onMessage, nullptr, nullptr);
   if (!filterAdded) return;
-  std::string ownerRule = std::string("type='signal',sender='") + DBUS_SERVICE_DBUS +
-                          "',path='" + DBUS_PATH_DBUS + "',interface='" + DBUS_INTERFACE_DBUS +
+  std::string ownerRule = std::string("type='signal',sender='") + DBUS_SERVICE_DBUS + "',path='" +
+                          DBUS_PATH_DBUS + "',interface='" + DBUS_INTERFACE_DBUS +
                           "',member='NameOwnerChanged',arg0='" + kShellBusName + "'";
   std::string pointerRule = std::string("type='signal',sender='") + kShellBusName + "',path='" +
                             kShellPath + "',interface='" + kShellInterface +
@@ -183,8 +182,7 @@ void takeArrivals() {
   if (!conn) return;
   dbus_connection_read_write(conn, 0);
   pressArrived = false;
-  while (!pressArrived &&
-         dbus_connection_get_dispatch_status(conn) == DBUS_DISPATCH_DATA_REMAINS)
+  while (!pressArrived && dbus_connection_get_dispatch_status(conn) == DBUS_DISPATCH_DATA_REMAINS)
     dbus_connection_dispatch(conn);
   if (!dbus_connection_get_is_connected(conn)) loseConnection();
 }

@@ -41,7 +41,7 @@ std::optional<std::string> runtimeDirBus() {
   const char* dir = std::getenv("XDG_RUNTIME_DIR");
   if (!dir || dir[0] != '/') return std::nullopt;
   std::string path = std::string(dir) + "/bus";
-  struct stat st{};
+  struct stat st {};
   if (stat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != getuid())
     return std::nullopt;
   return "unix:path=" + escaped(path.c_str());
@@ -68,9 +68,9 @@ std::optional<std::string> sessionBusAddress() {
       const char* value = dbus_address_entry_get_value(entries[i], key);
       if (value && entry.empty()) entry = std::string("unix:") + key + "=" + escaped(value);
     }
+    // Without the bus's guid: a bus restarted on the same path has a new one, and the sentry
+    // connects to it again.
     if (entry.empty()) continue;
-    if (const char* guid = dbus_address_entry_get_value(entries[i], "guid"))
-      entry += ",guid=" + escaped(guid);
     if (!address.empty()) address += ';';
     address += entry;
   }
@@ -88,8 +88,8 @@ DBusConnection* openSessionBus() {
   if (!conn) return nullptr;
   dbus_connection_set_exit_on_disconnect(conn, FALSE);
   dbus_connection_set_max_message_size(conn, kMaxMessageBytes);
-  DBusMessage* hello = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS,
-                                                    DBUS_INTERFACE_DBUS, "Hello");
+  DBusMessage* hello =
+      dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello");
   bool queued = hello && dbus_connection_send(conn, hello, nullptr);
   if (hello) dbus_message_unref(hello);
   if (!queued) closeSessionBus(conn);

@@ -9,7 +9,7 @@
 namespace gnome {
 
 // The session bus's address, its unix-socket entries only (no TCP name lookups, no programs
-// started); absent when there is none.
+// started), guids left out; absent when there is none.
 std::optional<std::string> sessionBusAddress();
 
 // Connects without waiting for anything but the socket's connect, and queues Hello (the bus

@@ -12,12 +12,12 @@ inline constexpr std::uint32_t kShellVersion = 1;
 
 // One window as WindowsOf describes it: a(uibbdii).
 struct ShellWindow {
-  std::uint32_t type = 0;         // Meta.WindowType
-  std::int32_t stackLayer = 0;    // Meta.StackLayer
+  std::uint32_t type = 0;       // Meta.WindowType
+  std::int32_t stackLayer = 0;  // Meta.StackLayer
   bool minimized = false;
   bool onActiveWorkspace = false;
   double opacity = 1.0;
-  std::int32_t width = 0;         // of the frame rect
+  std::int32_t width = 0;  // of the frame rect
   std::int32_t height = 0;
 };
 

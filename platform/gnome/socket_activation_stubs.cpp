@@ -6,5 +6,4 @@ extern "C" {
 int sd_listen_fds(int /*unset_environment*/) { return 0; }
 
 int sd_is_socket(int /*fd*/, int /*family*/, int /*type*/, int /*listening*/) { return 0; }
-
 }

@@ -108,11 +108,10 @@ platform::Value describeWindow(std::int32_t ownerPid, const ShellWindow& window)
   if (std::isfinite(window.opacity))
     description.emplace(platform::kWindowAlpha,
                         platform::Value(std::clamp(window.opacity, 0.0, 1.0)));
-  description.emplace(
-      platform::kWindowBounds,
-      platform::Value(platform::Value::Dict{
-          {platform::kBoundsWidth, platform::Value(std::max(window.width, 0))},
-          {platform::kBoundsHeight, platform::Value(std::max(window.height, 0))}}));
+  description.emplace(platform::kWindowBounds,
+                      platform::Value(platform::Value::Dict{
+                          {platform::kBoundsWidth, platform::Value(std::max(window.width, 0))},
+                          {platform::kBoundsHeight, platform::Value(std::max(window.height, 0))}}));
   return platform::Value(std::move(description));
 }
 

@@ -22,8 +22,9 @@ const DesktopBackend kX11 = {
 };
 
 const DesktopBackend kGnome = {
-    gnome::frontmostApplication, gnome::copyOnScreenWindowList, gnome::pressedMouseButtons,
-    gnome::watchDrags,           gnome::changeCount,
+    gnome::frontmostApplication, gnome::copyOnScreenWindowList,
+    gnome::pressedMouseButtons,  gnome::watchDrags,
+    gnome::changeCount,
 };
 
 bool inWaylandSession() {

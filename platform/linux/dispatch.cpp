@@ -6,12 +6,6 @@
 
 namespace platform {
 
-// Short enough for the string's inline buffer: a long list builds four keys per window.
-const char* const kWindowOwnerPid = "ownerPID";
-const char* const kWindowLayer = "layer";
-const char* const kWindowAlpha = "alpha";
-const char* const kWindowBounds = "bounds";
-
 // The backends keep their counts themselves; this only stands for "the drag pasteboard".
 struct Pasteboard {};
 
