@@ -80,7 +80,8 @@ bool dragUntilReported(testsupport::DragFixture& f, RunningChild& child) {
 struct Scenario {
   const char* name;
   // P/R press/release button 1, S/s press/release button 3, T takes the drag selection,
-  // N drops it (owner None). Every step is followed by a pause of a few ticks.
+  // N drops it (owner None), W waits past the sentry's recheck of an idle mouse, so that it
+  // sleeps rather than ticks. Every step is followed by a pause of a few ticks.
   const char* steps;
   std::vector<std::string> lines;
   std::vector<std::string> serverArgs = {};
@@ -124,6 +125,7 @@ TEST_P(UserActions, WriteExactlyTheExpectedLines) {
       case 's': testsupport::releaseButton(*fixture, 3); break;
       case 'T': testsupport::takeDragSelection(*fixture); break;
       case 'N': testsupport::dropDragSelection(*fixture); break;
+      case 'W': std::this_thread::sleep_for(1500ms); break;
     }
     std::this_thread::sleep_for(kSettle);
   }
@@ -147,10 +149,75 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"ReleasingPrimaryEndsDragWhileSecondaryHeld", "PTSRs", {kStart, kEnd}},
         Scenario{"TakeoversDuringADragChangeNothing", "PTTTR", {kStart, kEnd}},
         Scenario{"ButtonHeldEndsWithTheStartLine", "PT", {kStart}},
+        Scenario{"PressAfterALongIdleIsSeen", "WPTR", {kStart, kEnd}},
+        Scenario{"DragsBetweenLongIdlesAreSeen", "WPTRWPRWPTRW", {kStart, kEnd, kStart, kEnd}},
+        Scenario{"TakeoverWhileIdleStartsNothingLater", "WTWPRW", {}},
+        Scenario{"SecondaryHeldThroughAnIdleThenPrimaryDrag", "SWPTRs", {kStart, kEnd}},
         Scenario{"AskingEveryTickDragStartsAndEnds", "PTR", {kStart, kEnd}, kNoButtonEvents},
         Scenario{"AskingEveryTickPlainClickWritesNothing", "PR", {}, kNoButtonEvents},
         Scenario{"NoXFixesNoDragIsEverSeen", "PTRPTR", {}, kNoXFixes}),
     [](const testing::TestParamInfo<Scenario>& i) { return std::string(i.param.name); });
+
+// ---- An idle mouse ----
+
+// Times the main thread gave up the processor of its own accord: each sleep between ticks is one.
+long voluntarySwitches(pid_t pid) {
+  std::string path = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status";
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) return -1;
+  long switches = -1;
+  char line[256];
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "voluntary_ctxt_switches: %ld", &switches) == 1) break;
+  std::fclose(f);
+  return switches;
+}
+
+struct IdleCase {
+  const char* name;
+  std::vector<std::string> serverArgs;
+  bool sleeps;
+};
+
+void PrintTo(const IdleCase& c, std::ostream* os) { *os << c.name; }
+
+class IdleMouse : public testing::TestWithParam<IdleCase> {};
+
+// 20 ticks a second would wake the main thread 60 times in 3 seconds; asleep until a button event
+// or the once-a-second recheck, it wakes a handful of times. Without button events to go by, it
+// must keep asking on every tick.
+TEST_P(IdleMouse, SentrySleepsOnlyWhenButtonEventsWouldWakeIt) {
+  XvfbServer server = startServer(GetParam().serverArgs);
+  ASSERT_FALSE(server.display.empty());
+  auto fixture = testsupport::openDragFixture(server.display);
+  ASSERT_TRUE(fixture);
+  RunningChild child = startSentry(server.display);
+  ASSERT_TRUE(dragUntilReported(*fixture, child)) << "the sentry never reported a drag";
+  std::this_thread::sleep_for(1500ms);  // past the recheck that follows the drag
+
+  long before = voluntarySwitches(child.pid);
+  std::this_thread::sleep_for(3s);
+  long woken = voluntarySwitches(child.pid) - before;
+  ASSERT_GE(before, 0);
+  if (GetParam().sleeps)
+    EXPECT_LT(woken, 15) << "the sentry ticked while nothing happened";
+  else
+    EXPECT_GT(woken, 45) << "the sentry slept without button events to wake it";
+
+  // Asleep or not, a drag is still reported whole.
+  EXPECT_TRUE(dragUntilReported(*fixture, child));
+  testsupport::ChildResult r = testsupport::finishChild(child, 10s);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exitStatus, 0);
+  fixture.reset();
+  testsupport::stopXvfb(server);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktop, IdleMouse,
+    testing::Values(IdleCase{"WithButtonEvents", {}, true},
+                    IdleCase{"WithoutButtonEvents", kNoButtonEvents, false}),
+    [](const testing::TestParamInfo<IdleCase>& i) { return std::string(i.param.name); });
 
 // ---- No server to talk to ----
 

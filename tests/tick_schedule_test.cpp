@@ -9,6 +9,7 @@
 
 namespace {
 
+using platform::posix::firstSlotFromNs;
 using platform::posix::nextDeadlineNs;
 
 constexpr std::int64_t kInterval = 50;
@@ -31,6 +32,20 @@ TEST(TickSchedule, NextDeadlineStaysOnTheGrid) {
   };
   for (const Step& s : steps)
     EXPECT_EQ(nextDeadlineNs(s.served, kInterval, s.now), s.next) << s.name;
+}
+
+// After a quiet period ticking resumes at the first slot the woken loop can still keep, so the
+// tick that sees what woke it is the one that would have seen it had the loop ticked throughout.
+TEST(TickSchedule, AfterAQuietPeriodTheFirstSlotNotYetPast) {
+  const Step steps[] = {
+      {"woken before the next slot", 150, 120, 150},
+      {"woken exactly on the next slot", 150, 150, 150},
+      {"woken just after a slot", 150, 151, 200},
+      {"woken many slots later", 150, 1049, 1050},
+      {"woken many slots later, on a slot", 150, 1050, 1050},
+  };
+  for (const Step& s : steps)
+    EXPECT_EQ(firstSlotFromNs(s.served, kInterval, s.now), s.next) << s.name;
 }
 
 // The tick due at 200 stalls for over ten intervals; every other tick takes one unit of time.

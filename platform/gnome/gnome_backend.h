@@ -17,17 +17,10 @@ platform::AppRef frontmostApplication();
 // others): owner, layer, alpha and bounds, eagerly.
 std::optional<platform::Value> copyOnScreenWindowList();
 
-// The sentry's side: the extension's pointer state, kept from its signals.
+// The sentry's side: the extension's pointer state, kept from its signals. watchDrags() also
+// lets the run loop sleep through idle ticks (platform/posix/quiet_period.h).
 void watchDrags();
 std::uint64_t pressedMouseButtons();
 std::int64_t changeCount();
-
-// While the sentry has nothing to learn but what arrives on fd (or, without a connection, until
-// the next reconnection attempt at untilNs): the run loop may sleep until then.
-struct QuietUntil {
-  int fd = -1;
-  std::int64_t untilNs = 0;  // CLOCK_MONOTONIC
-};
-std::optional<QuietUntil> quietPeriod();
 
 }  // namespace gnome

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "gnome_backend.h"
+#include "platform/posix/quiet_period.h"
 #include "reply_decoding.h"
 #include "session_bus.h"
 #include "shell_channel.h"
@@ -187,9 +188,25 @@ void takeArrivals() {
   if (!dbus_connection_get_is_connected(conn)) loseConnection();
 }
 
+// With the button up, ticks change nothing until something arrives on the socket or, without a
+// connection, the next attempt is due: the run loop may sleep until then. Messages already taken
+// off the socket, or still to send, must be seen to first: they would not wake the sleep.
+std::optional<platform::posix::QuietPeriod> quietPeriod() {
+  if (primaryDown) return std::nullopt;
+  DBusConnection* conn = shellConnection();
+  if (!conn) return platform::posix::QuietPeriod{-1, lastAttemptNs + kReconnectPauseNs};
+  int fd = -1;
+  if (dbus_connection_get_dispatch_status(conn) != DBUS_DISPATCH_COMPLETE ||
+      dbus_connection_has_messages_to_send(conn) || !dbus_connection_get_unix_fd(conn, &fd))
+    return std::nullopt;
+  // Nothing else is due; an hour stands for "until the socket speaks".
+  return platform::posix::QuietPeriod{fd, monotonicNowNs() + 3600 * kNsPerSecond};
+}
+
 }  // namespace
 
 void watchDrags() {
+  platform::posix::setQuietPeriodSource(quietPeriod);
   watching = true;
   lastAttemptNs = monotonicNowNs();
   connection();
@@ -204,16 +221,5 @@ std::uint64_t pressedMouseButtons() {
 // What came in with the last reading of the buttons: reading more here could take the press and
 // the drag it starts in one step, and the sentry would see no change between them.
 std::int64_t changeCount() { return count; }
-
-std::optional<QuietUntil> quietPeriod() {
-  if (primaryDown) return std::nullopt;
-  DBusConnection* conn = shellConnection();
-  if (!conn) return QuietUntil{-1, lastAttemptNs + kReconnectPauseNs};
-  int fd = -1;
-  if (dbus_connection_get_dispatch_status(conn) != DBUS_DISPATCH_COMPLETE ||
-      dbus_connection_has_messages_to_send(conn) || !dbus_connection_get_unix_fd(conn, &fd))
-    return std::nullopt;
-  return QuietUntil{fd, INT64_MAX};
-}
 
 }  // namespace gnome

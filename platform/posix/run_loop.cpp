@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "quiet_period.h"
 #include "stdin_watch.h"
 #include "tick_schedule.h"
 #include "timer_override.h"
@@ -25,6 +26,7 @@ constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 
 Timer timer;
 double intervalOverrideSeconds = 0;
+posix::QuietPeriodSource quietSource = nullptr;
 
 std::int64_t monotonicNowNs() {
   timespec ts{};
@@ -54,11 +56,28 @@ void waitServingStdinUntilNs(int fd, std::int64_t deadlineNs) {
   }
 }
 
+// Sleeps through a quiet period: until its descriptor is readable or its end, serving standard
+// input meanwhile when no thread watches it.
+void sleepThrough(const posix::QuietPeriod& quiet, int stdinFd) {
+  for (;;) {
+    std::int64_t left = quiet.untilNs - monotonicNowNs();
+    if (left <= 0) return;
+    timespec ts = toTimespec(left);
+    pollfd p[2] = {{quiet.fd, POLLIN, 0}, {stdinFd, POLLIN, 0}};
+    // A negative descriptor is skipped by ppoll, so either may be absent.
+    if (ppoll(p, 2, &ts, nullptr) <= 0) continue;
+    if (p[1].revents) posix::serveStdinFromMainLoop();
+    if (p[0].revents) return;
+  }
+}
+
 }  // namespace
 
 namespace posix {
 
 void overrideTimerInterval(double seconds) { intervalOverrideSeconds = seconds; }
+
+void setQuietPeriodSource(QuietPeriodSource source) { quietSource = source; }
 
 }  // namespace posix
 
@@ -84,6 +103,11 @@ void runMainLoop() {
       waitServingStdinUntilNs(stdinFd, deadline);
     timer.handler(&timer);
     deadline = posix::nextDeadlineNs(deadline, timer.intervalNs, monotonicNowNs());
+    if (!quietSource) continue;
+    std::optional<posix::QuietPeriod> quiet = quietSource();
+    if (!quiet || quiet->untilNs <= deadline) continue;
+    sleepThrough(*quiet, posix::stdinLeftToMainLoop());
+    deadline = posix::firstSlotFromNs(deadline, timer.intervalNs, monotonicNowNs());
   }
 }
 

@@ -15,4 +15,12 @@ constexpr std::int64_t nextDeadlineNs(std::int64_t servedNs, std::int64_t interv
   return next;
 }
 
+// The first grid slot at or after nowNs, given any slot of the grid: where ticking resumes after
+// a quiet period, so the first tick that can see a change is the one that would have seen it.
+constexpr std::int64_t firstSlotFromNs(std::int64_t slotNs, std::int64_t intervalNs,
+                                       std::int64_t nowNs) {
+  if (nowNs <= slotNs) return slotNs;
+  return slotNs + (nowNs - slotNs + intervalNs - 1) / intervalNs * intervalNs;
+}
+
 }  // namespace platform::posix

@@ -6,18 +6,22 @@
 #include <cstddef>
 
 #include "connection.h"
+#include "reply_deadline.h"
 
 namespace x11 {
 
-// A cookie with sequence 0 was never sent (or the connection had already failed).
+// A cookie with sequence 0 was never sent (or the connection had already failed). The reply
+// function only names the reply's type: libxcb's typed waits have no deadline, so the wait is
+// ours (a reply missing at the deadline is empty, like a failed request).
 template <typename R, typename Cookie>
-Reply<R> awaitReply(R* (*replyOf)(xcb_connection_t*, Cookie, xcb_generic_error_t**),
+Reply<R> awaitReply(R* (*)(xcb_connection_t*, Cookie, xcb_generic_error_t**),
                     xcb_connection_t* conn, Cookie cookie) {
   if (cookie.sequence == 0) return nullptr;
+  void* reply = nullptr;
   xcb_generic_error_t* error = nullptr;
-  Reply<R> reply(replyOf(conn, cookie, &error));
+  awaitSequence(conn, cookie.sequence, &reply, &error);
   Reply<xcb_generic_error_t> owned(error);
-  return reply;
+  return Reply<R>(static_cast<R*>(reply));
 }
 
 // The bytes that truly follow a reply's 32-byte header. libxcb sizes the buffer by this length but

@@ -26,6 +26,9 @@ struct EventMask {
 
 ButtonWatch watchButtons(const Connection& c) {
   ButtonWatch watch;
+  // Asked ahead and followed by a round trip, so reading the cached answer cannot block.
+  xcb_prefetch_extension_data(c.conn, &xcb_input_id);
+  if (!roundTrip(c.conn)) return watch;
   const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c.conn, &xcb_input_id);
   if (!ext || !ext->present) return watch;
   // XInput 2 events travel as generic events: without that extension announced they are not
@@ -44,8 +47,10 @@ ButtonWatch watchButtons(const Connection& c) {
   if (version->major_version > 2 || version->minor_version >= kMinorForTouch)
     bits |= XCB_INPUT_XI_EVENT_MASK_RAW_TOUCH_BEGIN | XCB_INPUT_XI_EVENT_MASK_RAW_TOUCH_END;
   EventMask mask{{XCB_INPUT_DEVICE_ALL, 1}, bits};
-  Reply<xcb_generic_error_t> error(
-      xcb_request_check(c.conn, xcb_input_xi_select_events_checked(c.conn, c.root, 1, &mask.head)));
+  auto select = xcb_input_xi_select_events_checked(c.conn, c.root, 1, &mask.head);
+  // After the round trip the request's outcome is known, so the check reads it without waiting.
+  if (!roundTrip(c.conn)) return watch;
+  Reply<xcb_generic_error_t> error(xcb_request_check(c.conn, select));
   if (error) return watch;
   watch.active = true;
   watch.opcode = ext->major_opcode;

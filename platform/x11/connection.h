@@ -3,8 +3,10 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace x11 {
 
@@ -22,10 +24,22 @@ struct Connection {
 };
 
 // Connects to the display named by DISPLAY. Returns an empty Connection (conn null) when there
-// is no display or the server refuses; libxcb's own refusal message is sent to /dev/null.
-Connection connectQuietly();
+// is no display, the server refuses or the deadline (CLOCK_MONOTONIC ns) passes first: a server
+// that accepted the socket but is stopped never sends its setup. libxcb's own refusal message is
+// sent to /dev/null.
+Connection connectQuietly(std::int64_t deadlineNs);
 
-// True when the connection is open and has not failed since.
+// The same in two halves, for a caller that must not wait: an attempt runs on a thread of its
+// own. finishConnect gives its outcome once it has ended (conn null when it failed), waiting
+// until the deadline at most, and nothing while it is still under way; either finishConnect
+// with an outcome or abandonConnect ends the caller's hold, after which a late connection is
+// closed by the attempt itself.
+struct PendingConnection;
+PendingConnection* beginConnect();
+std::optional<Connection> finishConnect(PendingConnection*& pending, std::int64_t deadlineNs);
+void abandonConnect(PendingConnection*& pending);
+
+// True when the connection is open and has neither failed nor missed a deadline since.
 bool isAlive(const Connection& c);
 
 void disconnect(Connection& c);

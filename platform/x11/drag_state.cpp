@@ -1,14 +1,18 @@
 // X11: the pressed buttons and the drag selection's change count, over a connection that may come
-// and go: without a server the mouse reads as up and the count stays put.
-#include <time.h>
+// and go: without a server, or with one that does not answer within a tick, the mouse reads as up
+// and the count stays put.
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <optional>
 
+#include "await_reply.h"
 #include "button_watch.h"
 #include "connection.h"
 #include "pipe_guard.h"
 #include "platform/platform.h"
+#include "platform/posix/quiet_period.h"
+#include "reply_deadline.h"
 #include "selection_watch.h"
 #include "x11_backend.h"
 
@@ -22,11 +26,16 @@ struct Pasteboard {
 
 namespace {
 
+using x11::monotonicNowNs;
+
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 constexpr std::int64_t kReconnectPauseNs = kNsPerSecond;
 // Even with button events to go by, the buttons are asked now and then, in case the server
 // failed to send one.
 constexpr std::int64_t kRecheckNs = kNsPerSecond;
+// A server that has not answered by then is taken for lost, so a tick never outlasts the 50 ms
+// between ticks.
+constexpr std::int64_t kTickWaitNs = 40'000'000;
 
 // Core pointer state bits (Button1Mask ... Button3Mask) and where they land in the result. X
 // reports logical buttons, so a left-handed mapping already makes button 1 the primary one.
@@ -44,23 +53,18 @@ constexpr ButtonBit kButtonBits[] = {
 // Plain data only: the process may end from another thread while a tick runs, and no destructor
 // may pull the connection from under it.
 x11::Connection link;
+x11::PendingConnection* pending = nullptr;
 x11::SelectionWatch selection;
 x11::ButtonWatch buttonEvents;
 Pasteboard board;
-bool attempted = false;
-std::int64_t lastAttemptNs = 0;
+// No new connection is attempted before this time.
+std::int64_t nextLinkCheckNs = 0;
 // What the server last said of the buttons, and whether a button event came after that answer.
 std::uint64_t lastButtons = 0;
 bool buttonsStale = true;
 std::int64_t lastAskedNs = 0;
-
-std::int64_t monotonicNowNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return std::int64_t{ts.tv_sec} * kNsPerSecond + ts.tv_nsec;
-}
-
-bool linkAlive() { return link.conn && !xcb_connection_has_error(link.conn); }
+// What the last reading gave the program.
+std::uint64_t lastAnswer = 0;
 
 void forgetLostLink() {
   x11::disconnect(link);
@@ -68,25 +72,38 @@ void forgetLostLink() {
   buttonEvents = x11::ButtonWatch{};
   lastButtons = 0;
   buttonsStale = true;
-  lastAttemptNs = monotonicNowNs();
+  nextLinkCheckNs = monotonicNowNs() + kReconnectPauseNs;
 }
 
-// An open connection, reconnecting at most once a second after a failure or a loss.
+// An open connection, reconnecting at most once a second after a failure or a loss. An attempt
+// runs on its own thread: a stopped server accepts the socket and never answers, and the tick
+// must go on. One still under way is looked at on every tick, so a server that resumes is
+// taken up at once.
 bool linkReady() {
   if (link.conn) {
-    if (!xcb_connection_has_error(link.conn)) return true;
+    if (x11::isAlive(link)) return true;
     forgetLostLink();
     return false;
   }
   std::int64_t now = monotonicNowNs();
-  if (attempted && now - lastAttemptNs < kReconnectPauseNs) return false;
-  attempted = true;
-  lastAttemptNs = now;
+  std::int64_t wait = now;
+  if (!pending) {
+    if (now < nextLinkCheckNs) return false;
+    nextLinkCheckNs = now + kReconnectPauseNs;
+    pending = x11::beginConnect();
+    wait = now + kTickWaitNs;
+  }
+  std::optional<x11::Connection> outcome = x11::finishConnect(pending, wait);
+  if (!outcome || !outcome->conn) return false;
+  link = *outcome;
   x11::PipeGuard guard;
-  link = x11::connectQuietly();
-  if (!link.conn) return false;
+  x11::setReplyDeadline(monotonicNowNs() + kTickWaitNs);
   selection = x11::watchDragSelection(link);
   buttonEvents = x11::watchButtons(link);
+  if (!x11::isAlive(link)) {
+    forgetLostLink();
+    return false;
+  }
   buttonsStale = true;
   return true;
 }
@@ -113,24 +130,24 @@ std::uint64_t buttonsFromState(std::uint16_t state) {
   return buttons;
 }
 
-// The button mask of QueryPointer on the root window: one round trip.
+// The button mask of QueryPointer on the root window: one round trip, within the tick.
 std::uint64_t askButtons() {
   x11::PipeGuard guard;
+  x11::setReplyDeadline(monotonicNowNs() + kTickWaitNs);
   // Unchecked: a failure arrives in the event queue, which the drain below empties.
   auto cookie = xcb_query_pointer_unchecked(link.conn, link.root);
-  x11::Reply<xcb_query_pointer_reply_t> reply(xcb_query_pointer_reply(link.conn, cookie, nullptr));
+  auto reply = x11::awaitReply(xcb_query_pointer_reply, link.conn, cookie);
   buttonsStale = false;
   // Events that came in with the reply may predate it; if so they only cost one more question.
   drainEvents(false);
   return reply ? buttonsFromState(reply->mask) : 0;
 }
 
-}  // namespace
-
-std::uint64_t pressedMouseButtons() {
+// The buttons as the server has them, or all up without a server that answers.
+std::uint64_t readButtons() {
   if (!linkReady()) return 0;
   drainEvents(true);
-  if (!linkAlive()) {
+  if (!x11::isAlive(link)) {
     forgetLostLink();
     return 0;
   }
@@ -141,16 +158,45 @@ std::uint64_t pressedMouseButtons() {
     return 0;
   lastAskedNs = now;
   lastButtons = askButtons();
+  if (!x11::isAlive(link)) {
+    forgetLostLink();
+    return 0;
+  }
   return lastButtons;
 }
 
+// After a tick that read every button up, the ticks that follow read them up too and so change
+// nothing, until the server sends something (a button event), the next recheck is due, or, with
+// no server, the next connection attempt: the run loop may sleep until then.
+std::optional<platform::posix::QuietPeriod> quietPeriod() {
+  if (lastAnswer != 0) return std::nullopt;
+  if (!link.conn) {
+    if (pending) return std::nullopt;
+    return platform::posix::QuietPeriod{-1, nextLinkCheckNs};
+  }
+  if (!buttonEvents.active || !x11::isAlive(link)) return std::nullopt;
+  // Whatever came in since the tick read the buttons must be looked at before sleeping on the
+  // socket: an event already read off it would not wake the sleep.
+  drainEvents(true);
+  if (buttonsStale || lastButtons != 0) return std::nullopt;
+  return platform::posix::QuietPeriod{xcb_get_file_descriptor(link.conn), lastAskedNs + kRecheckNs};
+}
+
+}  // namespace
+
+std::uint64_t pressedMouseButtons() {
+  lastAnswer = readButtons();
+  return lastAnswer;
+}
+
 Pasteboard* dragPasteboard() {
+  platform::posix::setQuietPeriodSource(quietPeriod);
   linkReady();
   return &board;
 }
 
 std::int64_t changeCount(Pasteboard* pasteboard) {
-  if (linkAlive()) drainEvents(true);
+  if (x11::isAlive(link)) drainEvents(true);
   return pasteboard->count;
 }
 

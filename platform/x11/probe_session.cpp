@@ -5,22 +5,31 @@
 
 #include <cstdlib>
 
+#include "reply_deadline.h"
+
 namespace x11 {
 
 namespace {
 
+// The probe answers within a second whatever the server does: every wait of its run, the
+// connection's included, ends by this long after its first call.
+constexpr std::int64_t kRunBudgetNs = 800'000'000;
+
+std::int64_t runDeadline = 0;
+
 std::shared_ptr<ProbeSession> open(const char* displayName) {
   auto session = std::make_shared<ProbeSession>();
   session->displayName = displayName;
-  session->connection = connectQuietly();
+  session->connection = connectQuietly(runDeadline);
   xcb_connection_t* conn = session->connection.conn;
   if (!conn) return nullptr;
 
   xcb_prefetch_extension_data(conn, &xcb_res_id);
   auto atomsRequest = requestAtoms(conn);
   auto atoms = awaitAtoms(conn, atomsRequest);
-  const xcb_query_extension_reply_t* xres = xcb_get_extension_data(conn, &xcb_res_id);
   if (!atoms || !isAlive(session->connection)) return nullptr;
+  // The atoms' replies came after the extension's, so this reads libxcb's cache without waiting.
+  const xcb_query_extension_reply_t* xres = xcb_get_extension_data(conn, &xcb_res_id);
 
   session->atoms = *atoms;
   session->hasXRes = xres && xres->present;
@@ -37,9 +46,16 @@ std::shared_ptr<ProbeSession>& keptSession() {
 
 ProbeSession::~ProbeSession() { disconnect(connection); }
 
-void forgetProbeSession() { keptSession() = nullptr; }
+void forgetProbeSession() {
+  keptSession() = nullptr;
+  runDeadline = 0;
+}
+
+void resumeProbeRun() { setReplyDeadline(runDeadline); }
 
 std::shared_ptr<ProbeSession> probeSession() {
+  if (runDeadline == 0) runDeadline = monotonicNowNs() + kRunBudgetNs;
+  resumeProbeRun();
   std::shared_ptr<ProbeSession>& current = keptSession();
   const char* displayName = std::getenv("DISPLAY");
   if (!displayName || !*displayName) {
@@ -48,6 +64,8 @@ std::shared_ptr<ProbeSession> probeSession() {
   }
   if (current && current->displayName == displayName && isAlive(current->connection))
     return current;
+  // A server that missed a deadline of this run is not asked again: the run's time is spent.
+  if (current && isStalled(current->connection.conn)) return nullptr;
   current = open(displayName);
   return current;
 }

@@ -27,11 +27,16 @@ struct ProbeSession {
 };
 
 // The session for the current DISPLAY, opened on first use and kept while it stays healthy;
-// null when no display can be reached. Holders keep a closed session's memory alive.
+// null when no display can be reached. Holders keep a closed session's memory alive. The first
+// call starts the run's time budget: from then on every wait for the server ends by its end.
 std::shared_ptr<ProbeSession> probeSession();
 
-// Drops the kept session, so the next call connects afresh (a test's server may have been
-// replaced by another on the same display number).
+// For work done later on a session already handed out (values read when first asked for): its
+// waits end by the run's deadline too.
+void resumeProbeRun();
+
+// Drops the kept session and the run's budget, so the next call connects afresh with a new
+// budget (a test's server may have been replaced by another on the same display number).
 void forgetProbeSession();
 
 // The same client's windows share these bits.

@@ -17,6 +17,9 @@ constexpr char kDragSelection[] = "XdndSelection";
 
 SelectionWatch watchDragSelection(const Connection& c) {
   SelectionWatch watch;
+  // Asked ahead and followed by a round trip, so reading the cached answer cannot block.
+  xcb_prefetch_extension_data(c.conn, &xcb_xfixes_id);
+  if (!roundTrip(c.conn)) return watch;
   const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c.conn, &xcb_xfixes_id);
   if (!ext || !ext->present) return watch;
   auto versionCookie =

@@ -1,6 +1,7 @@
 // The X server killed again and again under the tools, and restarted on the same display: the
 // sentry stays quiet, reconnects and reports drags again; every probe run, even one cut short by
-// the kill, exits 0 with empty standard error and a valid line.
+// the kill, exits 0 with empty standard error and a valid line. And the server stopped (SIGSTOP)
+// rather than killed: its socket stays open and nothing answers, which the tools outlast too.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -245,6 +246,134 @@ TEST(LostServer, ProbeRunsCutShortByTheKillStayQuietAndValid) {
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(stderrBytes, 0);
   EXPECT_GT(cutShort, 0) << "no run was caught by a kill";
+}
+
+// A stopped server, resumed however the test leaves it.
+struct Frozen {
+  pid_t pid;
+  explicit Frozen(pid_t server) : pid(server) { ::kill(pid, SIGSTOP); }
+  ~Frozen() { ::kill(pid, SIGCONT); }
+  Frozen(const Frozen&) = delete;
+  Frozen& operator=(const Frozen&) = delete;
+};
+
+long msSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+TEST(FrozenServer, ProbeRunsAnswerQuietlyWhenTheServerStopsBeforeOrDuringThem) {
+  testsupport::XvfbServer server = testsupport::startXvfb();
+  ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+  const std::map<std::string, std::string> env{{"DISPLAY", server.display}};
+  const std::string clientPath =
+      std::filesystem::canonical(stress::tool("stress_desktop_client")).string();
+  // Many windows make each run long enough to be caught in the middle.
+  stress::Process desktop =
+      stress::spawn(stress::tool("stress_desktop_client"), {"steady", "--extra", "400"}, env);
+  std::string ready;
+  ASSERT_TRUE(stress::readLine(desktop, 10s, &ready)) << "the desktop client did not start";
+  std::mt19937 rng(23);
+
+  const long cycles = stress::scaled("STRESS_PROBE_FREEZES", 4);
+  long failures = 0, worstStoppedMs = 0, caught = 0;
+  auto check = [&](const stress::Outcome& o, bool stoppedBefore) {
+    std::string why;
+    auto report = testsupport::decodeReportOutput(o.out, &why);
+    bool ok = !o.timedOut && o.exitCode == 0 && o.err.empty() && report.has_value();
+    // Stopped before the run, nothing can be known; stopped during it, what was read before the
+    // stop may stand, and a run that never learned the application cannot have tested it.
+    if (ok && stoppedBefore) ok = report->path.empty() && !report->shown;
+    if (ok && !stoppedBefore)
+      ok = report->path == clientPath || (report->path.empty() && !report->shown);
+    if (!ok && ++failures <= 5)
+      ADD_FAILURE() << (stoppedBefore ? "stopped before: " : "stopped during: ") << "exit "
+                    << o.exitCode << " signal " << o.signal << " timed out " << o.timedOut
+                    << " stderr '" << o.err << "' output '" << o.out << "' " << why;
+  };
+
+  for (long cycle = 0; cycle < cycles; ++cycle) {
+    auto started = Clock::now();
+    stress::Outcome whole = stress::run(stress::tool("activeprobe"), env);
+    auto fullRun = Clock::now() - started;
+    auto first = testsupport::decodeReportOutput(whole.out, nullptr);
+    ASSERT_TRUE(first && first->path == clientPath) << "a running server: '" << whole.out << "'";
+
+    {
+      Frozen frozen(server.pid);
+      started = Clock::now();
+      stress::Outcome o = stress::run(stress::tool("activeprobe"), env, 10s);
+      worstStoppedMs = std::max(worstStoppedMs, msSince(started));
+      check(o, true);
+    }
+
+    stress::Process probe = stress::spawn(stress::tool("activeprobe"), {}, env);
+    auto stopAfter = std::chrono::duration_cast<std::chrono::microseconds>(fullRun) *
+                     std::uniform_real_distribution<double>(0.0, 1.0)(rng);
+    std::this_thread::sleep_for(stopAfter);
+    Frozen frozen(server.pid);
+    caught += stillRunning(probe.pid);
+    check(stress::finish(probe, 10s), false);
+  }
+
+  stress::finish(desktop, 10s);
+  testsupport::stopXvfb(server);
+  stress::reportFigures("probe_frozen_server", {{"freezes", cycles * 2},
+                                                {"runs_still_going_at_stop", caught},
+                                                {"worst_ms_with_server_stopped", worstStoppedMs},
+                                                {"failures", failures}});
+  EXPECT_EQ(failures, 0);
+}
+
+TEST(FrozenServer, SentryEndsADragWhenTheServerStopsAndReportsDragsOnceItResumes) {
+  testsupport::XvfbServer server = testsupport::startXvfb();
+  ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+  stress::Process sentry =
+      stress::spawn(stress::tool("grabsentry"), {}, {{"DISPLAY", server.display}});
+  ASSERT_GT(sentry.pid, 0);
+  SentryOutput out{&sentry, {}};
+  auto fixture = testsupport::openDragFixture(server.display);
+  ASSERT_TRUE(fixture);
+  ASSERT_TRUE(dragUntilReported(*fixture, out, 10s)) << "no drag reported before the stop";
+
+  testsupport::pressButton(*fixture, 1);
+  std::this_thread::sleep_for(200ms);
+  testsupport::takeDragSelection(*fixture);
+  ASSERT_EQ(out.next(2s), kStart);
+  long endMs = 0, resumedMs = 0;
+  {
+    Frozen frozen(server.pid);
+    auto stopped = Clock::now();
+    // The button reads up while the server does not answer, so the drag ends.
+    EXPECT_EQ(out.next(3s), kEnd) << "no end line while the server was stopped";
+    endMs = msSince(stopped);
+    std::this_thread::sleep_for(3s - (Clock::now() - stopped));
+    EXPECT_EQ(out.next(0ms), "") << "a line while the server was stopped";
+  }
+  auto resumed = Clock::now();
+  testsupport::releaseButton(*fixture, 1);
+  EXPECT_TRUE(dragUntilReported(*fixture, out, 10s)) << "no drag reported after the resume";
+  resumedMs = msSince(resumed);
+
+  // End of input ends it at once, even with the server stopped again.
+  fixture.reset();
+  stress::Outcome end;
+  {
+    Frozen frozen(server.pid);
+    end = stress::finish(sentry, 10s);
+  }
+  testsupport::stopXvfb(server);
+  std::istringstream rest(end.out);
+  for (std::string line; std::getline(rest, line);) out.lines.push_back(line);
+  long badLines = 0;
+  for (std::size_t i = 0; i < out.lines.size(); ++i)
+    badLines += out.lines[i] != (i % 2 == 0 ? kStart : kEnd);
+  stress::reportFigures("sentry_frozen_server", {{"ms_to_end_line", endMs},
+                                                 {"ms_to_drag_after_resume", resumedMs},
+                                                 {"bad_lines", badLines}});
+  EXPECT_EQ(badLines, 0) << "lines do not alternate from a start line";
+  EXPECT_FALSE(end.timedOut);
+  EXPECT_EQ(end.exitCode, 0);
+  EXPECT_EQ(end.err, "");
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+// Inside the posix layer: how a desktop backend lets the main loop sleep through idle ticks.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace platform::posix {
+
+// Ticks before untilNs (CLOCK_MONOTONIC) would change nothing unless fd (when not -1) becomes
+// readable first: the loop sleeps until one of the two and then ticks on its grid again.
+struct QuietPeriod {
+  int fd = -1;
+  std::int64_t untilNs = 0;
+};
+
+// Asked after every tick; answers only when the last reading of the buttons was "up" and nothing
+// but the descriptor becoming readable (or the time passing) could change the next readings.
+using QuietPeriodSource = std::optional<QuietPeriod> (*)();
+
+void setQuietPeriodSource(QuietPeriodSource source);
+
+}  // namespace platform::posix

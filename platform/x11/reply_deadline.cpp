@@ -1,0 +1,66 @@
+// Awaiting X replies against a deadline: libxcb's own waits block for good.
+#include "reply_deadline.h"
+
+#include <poll.h>
+#include <xcb/xcbext.h>
+#include <time.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace x11 {
+
+namespace {
+
+constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+constexpr std::int64_t kNsPerMs = 1'000'000;
+
+// Only the main thread awaits replies; one connection is stalled at most.
+std::int64_t deadline = 0;
+const xcb_connection_t* stalled = nullptr;
+
+}  // namespace
+
+std::int64_t monotonicNowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return std::int64_t{ts.tv_sec} * kNsPerSecond + ts.tv_nsec;
+}
+
+void setReplyDeadline(std::int64_t deadlineNs) { deadline = deadlineNs; }
+
+bool awaitSequence(xcb_connection_t* conn, unsigned int sequence, void** reply,
+                   xcb_generic_error_t** error) {
+  *reply = nullptr;
+  if (error) *error = nullptr;
+  if (conn == stalled) return false;
+  // The request may still sit in libxcb's buffer; a failed connection answers at once below.
+  xcb_flush(conn);
+  for (;;) {
+    // Reads whatever the socket holds without blocking; true once the reply or error is there,
+    // or the connection has failed (then with no reply).
+    if (xcb_poll_for_reply(conn, sequence, reply, error)) return true;
+    std::int64_t left = deadline - monotonicNowNs();
+    if (left <= 0) break;
+    pollfd p{xcb_get_file_descriptor(conn), POLLIN, 0};
+    int ms = static_cast<int>((left + kNsPerMs - 1) / kNsPerMs);
+    if (poll(&p, 1, ms) < 0 && errno != EINTR) break;
+  }
+  stalled = conn;
+  return false;
+}
+
+bool roundTrip(xcb_connection_t* conn) {
+  void* reply = nullptr;
+  bool answered = awaitSequence(conn, xcb_get_input_focus(conn).sequence, &reply, nullptr);
+  std::free(reply);
+  return answered && reply;
+}
+
+bool isStalled(const xcb_connection_t* conn) { return conn && conn == stalled; }
+
+void forgetStall(const xcb_connection_t* conn) {
+  if (conn == stalled) stalled = nullptr;
+}
+
+}  // namespace x11
