@@ -13,13 +13,17 @@ namespace gnome {
 
 namespace {
 
-// Three waits at most (choice, focus, windows) fit the probe's second with room for its start.
+// The choice waits least: when the shell does not answer, X11 still needs its own budget (800 ms,
+// see platform/x11/probe_session.cpp) within the probe's second. Once chosen, focus and windows
+// wait at most kCallTimeoutMs each.
+constexpr int kChoiceTimeoutMs = 150;
 constexpr int kCallTimeoutMs = 250;
 
 std::int32_t lastFocusedPid = -1;
 
 // Sends member (with the pid as argument when given) and waits for the reply; null on any failure.
-DBusMessage* askShell(const char* member, std::optional<std::int32_t> pid = std::nullopt) {
+DBusMessage* askShell(const char* member, int timeoutMs,
+                      std::optional<std::int32_t> pid = std::nullopt) {
   DBusConnection* conn = shellConnection();
   if (!conn) return nullptr;
   DBusMessage* call = newShellCall(member);
@@ -27,7 +31,7 @@ DBusMessage* askShell(const char* member, std::optional<std::int32_t> pid = std:
   dbus_int32_t arg = pid.value_or(0);
   DBusMessage* reply = nullptr;
   if (!pid || dbus_message_append_args(call, DBUS_TYPE_INT32, &arg, DBUS_TYPE_INVALID))
-    reply = callAndWait(conn, call, kCallTimeoutMs);
+    reply = callAndWait(conn, call, timeoutMs);
   dbus_message_unref(call);
   return reply;
 }
@@ -49,7 +53,7 @@ DBusConnection*& shellConnection() {
 bool channelAnswers() {
   DBusConnection*& conn = shellConnection();
   if (!conn) conn = openSessionBus();
-  Reply reply(askShell("Version"));
+  Reply reply(askShell("Version", kChoiceTimeoutMs));
   std::optional<std::uint32_t> version = decodeVersion(reply.get());
   if (version == kShellVersion) return true;
   closeSessionBus(conn);
@@ -57,7 +61,7 @@ bool channelAnswers() {
 }
 
 platform::AppRef frontmostApplication() {
-  Reply reply(askShell("FocusedPid"));
+  Reply reply(askShell("FocusedPid", kCallTimeoutMs));
   std::optional<std::int32_t> pid = decodeFocusedPid(reply.get());
   if (!pid || *pid <= 0) return nullptr;
   lastFocusedPid = *pid;
@@ -68,7 +72,7 @@ platform::AppRef frontmostApplication() {
 
 std::optional<platform::Value> copyOnScreenWindowList() {
   if (lastFocusedPid <= 0) return platform::Value(platform::Value::List{});
-  Reply reply(askShell("WindowsOf", lastFocusedPid));
+  Reply reply(askShell("WindowsOf", kCallTimeoutMs, lastFocusedPid));
   std::optional<std::vector<ShellWindow>> windows = decodeWindows(reply.get());
   if (!windows) return std::nullopt;
   platform::Value::List list;

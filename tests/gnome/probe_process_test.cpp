@@ -131,6 +131,55 @@ TEST_F(ProbeOnGnome, FrozenShellGivesTheDefaultLine) {
   EXPECT_EQ(result.exitStatus, 0);
 }
 
+// Where the bus is found: the address's unix entries only (never a TCP name lookup or a program
+// started), else $XDG_RUNTIME_DIR/bus.
+TEST(ProbeFindsTheBus, ByItsUnixAddressOrInTheRuntimeDirectory) {
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("gnome-runtime-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::string socket = (dir / "bus").string();
+  SessionBus bus = startSessionBus("unix:path=" + socket);
+  ASSERT_FALSE(bus.address.empty());
+  FakeShell shell = startFakeShell(bus);
+  ASSERT_TRUE(shell.ready);
+  for (const char* line : {"own", "focused self", "window 0 2 0 1 1 800 600"})
+    ASSERT_EQ(tell(shell, line), "ok");
+  const std::string gnomeLine = reportOf(fakeShellPath(), true);
+
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> env;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"runtime_directory", {{"XDG_RUNTIME_DIR", dir.string()}}, gnomeLine},
+      {"unix_entry_after_tcp",
+       {{"DBUS_SESSION_BUS_ADDRESS", "tcp:host=localhost,port=9;unix:path=" + socket}},
+       gnomeLine},
+      {"abstract_socket_nobody_serves",
+       {{"DBUS_SESSION_BUS_ADDRESS", "unix:abstract=/nobody/serves/this"}},
+       kNothing},
+      {"tcp_only", {{"DBUS_SESSION_BUS_ADDRESS", "tcp:host=localhost,port=9"}}, kNothing},
+      {"program", {{"DBUS_SESSION_BUS_ADDRESS", "unixexec:path=/bin/true"}}, kNothing},
+      {"autolaunch", {{"DBUS_SESSION_BUS_ADDRESS", "autolaunch:"}}, kNothing},
+      {"not_an_address", {{"DBUS_SESSION_BUS_ADDRESS", "%%%,=;:"}}, kNothing},
+      {"no_bus_at_all", {{"XDG_RUNTIME_DIR", "/nonexistent"}}, kNothing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, std::string> env = c.env;
+    env["WAYLAND_DISPLAY"] = "wayland-test";
+    env["DBUS_FATAL_WARNINGS"] = "1";  // the host's setting must not make libdbus abort or print
+    testsupport::ChildResult result = runProbe(env);
+    EXPECT_EQ(result.out, c.line);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitStatus, 0);
+  }
+  stopFakeShell(shell);
+  stopSessionBus(bus);
+  std::filesystem::remove_all(dir);
+}
+
 // ---- The choice of desktop ----
 
 // An X client whose window holds the input focus on a display without a window manager, so an
