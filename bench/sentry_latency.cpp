@@ -21,9 +21,10 @@ using Clock = std::chrono::steady_clock;
 constexpr char kStart[] = "{\"drag\":true}";
 constexpr char kEnd[] = "{\"drag\":false}";
 
+// The next whole line, or "" when none came in time.
 std::string nextLine(testsupport::RunningChild& child, std::chrono::milliseconds timeout) {
-  bool timedOut = false;
-  return testsupport::readLine(child, timeout, &timedOut);
+  std::string line;
+  return testsupport::readLine(child, timeout, &line) ? line : "";
 }
 
 double percentile(std::vector<double> v, double p) {
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
   }
   testsupport::ChildOptions options;
   options.env = {{"DISPLAY", display}};
+  options.replaceEnvironment = true;
   testsupport::RunningChild child =
       testsupport::startChild(testsupport::toolPath("grabsentry"), options);
 

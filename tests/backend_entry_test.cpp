@@ -1,5 +1,6 @@
 // The macOS backend's start-up: closed standard descriptors get /dev/null; release builds also
-// send standard error there. Each case runs in a child, since start-up happens once a process.
+// send standard error there; the window-server session is asked once, after that. Each case runs
+// in a child, since start-up happens once a process.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,6 +11,28 @@
 #include <initializer_list>
 
 #include "platform/macos/entry.h"
+#include "platform/macos/window_server_session.h"
+
+namespace {
+
+// The session as the test sets it, and what the backend's question found when it was asked.
+bool sessionAnswer = true;
+int sessionAsks = 0;
+bool stdinFilledWhenAsked = false;
+bool stderrNullWhenAsked = false;
+
+bool isDevNull(int fd);
+
+}  // namespace
+
+// Stands in for CoreGraphics: counts the questions and notes the descriptors at the first one.
+bool platform::windowServerSessionExists() {
+  if (sessionAsks++ == 0) {
+    stdinFilledWhenAsked = isDevNull(STDIN_FILENO);
+    stderrNullWhenAsked = isDevNull(STDERR_FILENO);
+  }
+  return sessionAnswer;
+}
 
 namespace {
 
@@ -69,6 +92,44 @@ TEST(BackendEntry, LeavesOpenInputAndOutputAlone) {
     return isDevNull(STDERR_FILENO) == kQuiet ? 0 : 3;
   });
   EXPECT_EQ(status, 0) << (kQuiet ? "release: stderr must be /dev/null" : "debug: stderr kept");
+}
+
+TEST(BackendEntry, AnswersWhatTheSessionSaysAskingOnce) {
+  for (bool present : {true, false}) {
+    int status = inChild([present] {
+      sessionAnswer = present;
+      if (platform::hasWindowServer() != present) return 1;
+      // Later answers keep the first, whatever the session says by then.
+      sessionAnswer = !present;
+      for (int i = 0; i < 3; ++i)
+        if (platform::hasWindowServer() != present) return 2;
+      return sessionAsks == 1 ? 0 : 3;
+    });
+    EXPECT_EQ(status, 0) << (present ? "in a session" : "outside a session");
+  }
+}
+
+TEST(BackendEntry, AsksTheSessionOnlyAfterTheDescriptorsAreInOrder) {
+  int status = inChild([] {
+    int err[2];
+    if (pipe(err)) return 1;
+    dup2(err[1], STDERR_FILENO);
+    close(STDIN_FILENO);  // after the pipe, which would take its number
+    platform::hasWindowServer();
+    if (sessionAsks != 1) return 2;
+    if (!stdinFilledWhenAsked) return 3;
+    // Whatever the question may log goes where the build sends standard error.
+    return stderrNullWhenAsked == kQuiet ? 0 : 4;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+TEST(BackendEntry, FoundationOnlyEntriesNeverAskTheSession) {
+  int status = inChild([] {
+    for (int i = 0; i < 3; ++i) platform::enterBackend();
+    return sessionAsks == 0 ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
 }
 
 }  // namespace

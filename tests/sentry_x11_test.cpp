@@ -1,7 +1,4 @@
 // The real grabsentry on a private Xvfb: XTest plays the mouse, a fixture client the drag source.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -48,17 +45,14 @@ XvfbServer startServerOnQuietDisplay() {
 RunningChild startSentry(const std::string& display) {
   testsupport::ChildOptions options;
   options.env = {{"DISPLAY", display}, {"PATH", "/usr/bin:/bin"}};
+  options.replaceEnvironment = true;
   return testsupport::startChild(testsupport::toolPath("grabsentry"), options);
 }
 
-bool stillRunning(const RunningChild& child) {
-  int status = 0;
-  return waitpid(child.pid, &status, WNOHANG) == 0;
-}
-
+// The next whole line, or "" when none came in time.
 std::string nextLine(RunningChild& child, std::chrono::milliseconds timeout) {
-  bool timedOut = false;
-  return testsupport::readLine(child, timeout, &timedOut);
+  std::string line;
+  return testsupport::readLine(child, timeout, &line) ? line : "";
 }
 
 // Drags until the sentry reports one: proves it is connected and subscribed, whenever that
@@ -125,7 +119,7 @@ TEST_P(UserActions, WriteExactlyTheExpectedLines) {
       case 's': testsupport::releaseButton(*fixture, 3); break;
       case 'T': testsupport::takeDragSelection(*fixture); break;
       case 'N': testsupport::dropDragSelection(*fixture); break;
-      case 'W': std::this_thread::sleep_for(1500ms); break;
+      case 'W': std::this_thread::sleep_for(2500ms); break;
     }
     std::this_thread::sleep_for(kSettle);
   }
@@ -150,8 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"TakeoversDuringADragChangeNothing", "PTTTR", {kStart, kEnd}},
         Scenario{"ButtonHeldEndsWithTheStartLine", "PT", {kStart}},
         Scenario{"PressAfterALongIdleIsSeen", "WPTR", {kStart, kEnd}},
-        Scenario{"DragsBetweenLongIdlesAreSeen", "WPTRWPRWPTRW", {kStart, kEnd, kStart, kEnd}},
-        Scenario{"TakeoverWhileIdleStartsNothingLater", "WTWPRW", {}},
+        Scenario{"DragsBetweenLongIdlesAreSeen", "WPTRPRWPTR", {kStart, kEnd, kStart, kEnd}},
+        Scenario{"TakeoverWhileIdleStartsNothingLater", "TWPR", {}},
         Scenario{"SecondaryHeldThroughAnIdleThenPrimaryDrag", "SWPTRs", {kStart, kEnd}},
         Scenario{"AskingEveryTickDragStartsAndEnds", "PTR", {kStart, kEnd}, kNoButtonEvents},
         Scenario{"AskingEveryTickPlainClickWritesNothing", "PR", {}, kNoButtonEvents},
@@ -184,7 +178,7 @@ void PrintTo(const IdleCase& c, std::ostream* os) { *os << c.name; }
 class IdleMouse : public testing::TestWithParam<IdleCase> {};
 
 // 20 ticks a second would wake the main thread 60 times in 3 seconds; asleep until a button event
-// or the once-a-second recheck, it wakes a handful of times. Without button events to go by, it
+// or the recheck every two seconds, it wakes a handful of times. Without button events to go by, it
 // must keep asking on every tick.
 TEST_P(IdleMouse, SentrySleepsOnlyWhenButtonEventsWouldWakeIt) {
   XvfbServer server = startServer(GetParam().serverArgs);
@@ -193,7 +187,7 @@ TEST_P(IdleMouse, SentrySleepsOnlyWhenButtonEventsWouldWakeIt) {
   ASSERT_TRUE(fixture);
   RunningChild child = startSentry(server.display);
   ASSERT_TRUE(dragUntilReported(*fixture, child)) << "the sentry never reported a drag";
-  std::this_thread::sleep_for(1500ms);  // past the recheck that follows the drag
+  std::this_thread::sleep_for(2500ms);  // past the recheck that follows the drag
 
   long before = voluntarySwitches(child.pid);
   std::this_thread::sleep_for(3s);
@@ -260,10 +254,11 @@ TEST_P(NoServer, QuietUntilEndOfInput) {
   XvfbServer server;
   testsupport::ChildOptions options;
   options.env = GetParam().prepare(server);
+  options.replaceEnvironment = true;
   RunningChild child = testsupport::startChild(testsupport::toolPath("grabsentry"), options);
   // Long enough for reconnection attempts after the first.
   std::this_thread::sleep_for(2500ms);
-  EXPECT_TRUE(stillRunning(child));
+  EXPECT_TRUE(testsupport::stillRunning(child));
   testsupport::ChildResult r = testsupport::finishChild(child, 10s);
   testsupport::stopXvfb(server);
   EXPECT_EQ(r.out, "");
@@ -300,7 +295,7 @@ TEST(ServerLost, DragEndsQuietlyAndResumesWhenTheServerReturns) {
   // With no server the mouse reads as up: the drag in progress gets its end line.
   EXPECT_EQ(nextLine(child, 5s), kEnd);
   std::this_thread::sleep_for(1500ms);
-  EXPECT_TRUE(stillRunning(child)) << "the sentry died with its display";
+  EXPECT_TRUE(testsupport::stillRunning(child)) << "the sentry died with its display";
 
   server = startServer({}, display);
   ASSERT_EQ(server.display, display);

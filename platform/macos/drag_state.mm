@@ -7,18 +7,21 @@
 namespace platform {
 
 struct Pasteboard {
-  NSPasteboard* board;
+  NSPasteboard* board;  // nil without a window server: a board nobody ever writes
 };
 
 std::uint64_t pressedMouseButtons() {
-  enterBackend();
+  if (!hasWindowServer()) return 0;
   @autoreleasepool {
     return [NSEvent pressedMouseButtons];
   }
 }
 
 Pasteboard* dragPasteboard() {
-  enterBackend();
+  if (!hasWindowServer()) {
+    static Pasteboard* const unreachable = new Pasteboard{nil};
+    return unreachable;
+  }
   @autoreleasepool {
     // Never freed: exit() may run static destructors on the input thread while a tick on the
     // main thread is still reading the board.
@@ -29,7 +32,7 @@ Pasteboard* dragPasteboard() {
 }
 
 std::int64_t changeCount(Pasteboard* board) {
-  enterBackend();
+  if (!board->board) return 0;
   @autoreleasepool {
     return board->board.changeCount;
   }

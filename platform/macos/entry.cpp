@@ -1,10 +1,12 @@
-// Start-up of the macOS backend: standard descriptors put in order once, before any framework call.
+// Start-up of the macOS backend: standard descriptors put in order, and the session asked, once.
 #include "entry.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "window_server_session.h"
 
 namespace platform {
 
@@ -40,6 +42,12 @@ bool setUpDescriptors() {
 void enterBackend() {
   static const bool ready = setUpDescriptors();
   (void)ready;
+}
+
+bool hasWindowServer() {
+  enterBackend();
+  static const bool present = windowServerSessionExists();
+  return present;
 }
 
 }  // namespace platform

@@ -10,4 +10,12 @@ namespace platform {
 // tools must leave it empty. Debug builds keep it for sanitizer reports.
 void enterBackend();
 
+// enterBackend(), then whether AppKit and CoreGraphics may be called at all: only inside a
+// window-server session (see windowServerSessionExists). Asked once per process, on the first
+// call, after the descriptors are in order; a session cannot appear later in a process that
+// started outside one. Every entry that would reach the window server asks this first and,
+// without a session, answers as an empty desktop would: no frontmost application, no window,
+// no button down, a drag pasteboard that never changes.
+bool hasWindowServer();
+
 }  // namespace platform

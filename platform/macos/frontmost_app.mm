@@ -12,7 +12,7 @@ struct RunningApp {
 };
 
 AppRef frontmostApplication() {
-  enterBackend();
+  if (!hasWindowServer()) return nullptr;
   @autoreleasepool {
     NSRunningApplication* front = [[NSWorkspace sharedWorkspace] frontmostApplication];
     if (!front) return nullptr;

@@ -1,7 +1,10 @@
 // Foundation: the repeating timer, the standard-input watch and the main run loop.
 #import <Foundation/Foundation.h>
 
+#include <array>
+
 #include "entry.h"
+#include "input_read.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -11,13 +14,30 @@ struct Timer {
 };
 
 struct FileHandle {
-  NSFileHandle* handle;
-  NSData* last;  // keeps the bytes availableData handed out alive until its next call
+  NSFileHandle* handle;  // only for its readability handler: the bytes are read by hand
+  std::array<std::byte, 64 * 1024> buffer;
 };
+
+namespace {
+
+// A host watching drags in other apps is usually in the background, where App Nap and timer
+// coalescing would stretch the ticks to seconds. Held for the process's life, never ended; not
+// taken outside a window-server session, where there is nothing to watch.
+void keepTicksPunctual() {
+  if (!hasWindowServer()) return;
+  static const void* const activity = (__bridge_retained const void*)[[NSProcessInfo processInfo]
+      beginActivityWithOptions:NSActivityUserInitiatedAllowingIdleSystemSleep |
+                               NSActivityLatencyCritical
+                        reason:@"timing mouse drags"];
+  (void)activity;
+}
+
+}  // namespace
 
 void scheduleRepeatingTimer(double intervalSeconds, TimerHandler handler) {
   enterBackend();
   @autoreleasepool {
+    keepTicksPunctual();
     // The run loop keeps the NSTimer; this record is never freed, like the timer itself.
     Timer* timer = new Timer{handler};
     [NSTimer scheduledTimerWithTimeInterval:intervalSeconds
@@ -34,7 +54,7 @@ void setStdinReadabilityHandler(ReadabilityHandler handler) {
   enterBackend();
   @autoreleasepool {
     // Never freed: the handler may call exit(), which must not destroy what it is using.
-    auto* input = new FileHandle{[NSFileHandle fileHandleWithStandardInput], nil};
+    auto* input = new FileHandle{[NSFileHandle fileHandleWithStandardInput], {}};
     input->handle.readabilityHandler = ^(NSFileHandle*) {
       @autoreleasepool {
         handler(input);
@@ -45,18 +65,10 @@ void setStdinReadabilityHandler(ReadabilityHandler handler) {
 
 std::span<const std::byte> availableData(FileHandle* handle) {
   enterBackend();
-  @autoreleasepool {
-    NSData* data = nil;
-    // availableData raises on a read error; a broken input can never be closed, so it ends.
-    @try {
-      data = [handle->handle availableData];
-    } @catch (NSException*) {
-      data = nil;
-    }
-    handle->last = data;
-    if (data.length == 0) return {};
-    return {static_cast<const std::byte*>(data.bytes), data.length};
-  }
+  // Not -[NSFileHandle availableData]: it raises alike for EAGAIN on an input the host shares
+  // non-blocking, for EINTR and for a broken input, and only the last is an end.
+  std::size_t count = readAvailable(handle->handle.fileDescriptor, handle->buffer);
+  return {handle->buffer.data(), count};
 }
 
 void runMainLoop() {

@@ -34,7 +34,7 @@ const char* const kWindowAlpha = keyText(kCGWindowAlpha);
 const char* const kWindowBounds = keyText(kCGWindowBounds);
 
 std::optional<Value> copyOnScreenWindowList() {
-  enterBackend();
+  if (!hasWindowServer()) return std::nullopt;
   @autoreleasepool {
     // Owned from here on: ARC releases the list exactly once, whichever way this returns.
     NSArray* list =

@@ -56,18 +56,18 @@ void waitServingStdinUntilNs(int fd, std::int64_t deadlineNs) {
   }
 }
 
-// Sleeps through a quiet period: until its descriptor is readable or its end, serving standard
-// input meanwhile when no thread watches it.
-void sleepThrough(const posix::QuietPeriod& quiet, int stdinFd) {
+// Sleeps through a quiet period: until its descriptor is readable (true) or its end (false),
+// serving standard input meanwhile when no thread watches it.
+bool sleepThrough(const posix::QuietPeriod& quiet, int stdinFd) {
   for (;;) {
     std::int64_t left = quiet.untilNs - monotonicNowNs();
-    if (left <= 0) return;
+    if (left <= 0) return false;
     timespec ts = toTimespec(left);
     pollfd p[2] = {{quiet.fd, POLLIN, 0}, {stdinFd, POLLIN, 0}};
     // A negative descriptor is skipped by ppoll, so either may be absent.
     if (ppoll(p, 2, &ts, nullptr) <= 0) continue;
     if (p[1].revents) posix::serveStdinFromMainLoop();
-    if (p[0].revents) return;
+    if (p[0].revents) return true;
   }
 }
 
@@ -106,8 +106,12 @@ void runMainLoop() {
     if (!quietSource) continue;
     std::optional<posix::QuietPeriod> quiet = quietSource();
     if (!quiet || quiet->untilNs <= deadline) continue;
-    sleepThrough(*quiet, posix::stdinLeftToMainLoop());
-    deadline = posix::firstSlotFromNs(deadline, timer.intervalNs, monotonicNowNs());
+    // Ending on a slot, a period that runs out is followed by its tick with no second sleep.
+    quiet->untilNs = posix::firstSlotFromNs(deadline, timer.intervalNs, quiet->untilNs);
+    if (sleepThrough(*quiet, posix::stdinLeftToMainLoop()))
+      deadline = posix::firstSlotFromNs(deadline, timer.intervalNs, monotonicNowNs());
+    else
+      deadline = quiet->untilNs;
   }
 }
 

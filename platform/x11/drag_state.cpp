@@ -31,8 +31,9 @@ using x11::monotonicNowNs;
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 constexpr std::int64_t kReconnectPauseNs = kNsPerSecond;
 // Even with button events to go by, the buttons are asked now and then, in case the server
-// failed to send one.
-constexpr std::int64_t kRecheckNs = kNsPerSecond;
+// failed to send one. Each question wakes an idle sentry twice (the tick, the reply), so every
+// two seconds keeps it at one wake-up a second.
+constexpr std::int64_t kRecheckNs = 2 * kNsPerSecond;
 // A server that has not answered by then is taken for lost, so a tick never outlasts the 50 ms
 // between ticks.
 constexpr std::int64_t kTickWaitNs = 40'000'000;
@@ -97,7 +98,7 @@ bool linkReady() {
   if (!outcome || !outcome->conn) return false;
   link = *outcome;
   x11::PipeGuard guard;
-  x11::setReplyDeadline(monotonicNowNs() + kTickWaitNs);
+  x11::setWaitBudget(kTickWaitNs);
   selection = x11::watchDragSelection(link);
   buttonEvents = x11::watchButtons(link);
   if (!x11::isAlive(link)) {
@@ -133,7 +134,7 @@ std::uint64_t buttonsFromState(std::uint16_t state) {
 // The button mask of QueryPointer on the root window: one round trip, within the tick.
 std::uint64_t askButtons() {
   x11::PipeGuard guard;
-  x11::setReplyDeadline(monotonicNowNs() + kTickWaitNs);
+  x11::setWaitBudget(kTickWaitNs);
   // Unchecked: a failure arrives in the event queue, which the drain below empties.
   auto cookie = xcb_query_pointer_unchecked(link.conn, link.root);
   auto reply = x11::awaitReply(xcb_query_pointer_reply, link.conn, cookie);

@@ -11,16 +11,18 @@ namespace x11 {
 
 namespace {
 
-// The probe answers within a second whatever the server does: every wait of its run, the
-// connection's included, ends by this long after its first call.
+// The probe answers within a second whatever the server does: the waits of its run, the
+// connection's included, last this long in all.
 constexpr std::int64_t kRunBudgetNs = 800'000'000;
 
-std::int64_t runDeadline = 0;
+bool runStarted = false;
 
 std::shared_ptr<ProbeSession> open(const char* displayName) {
   auto session = std::make_shared<ProbeSession>();
   session->displayName = displayName;
-  session->connection = connectQuietly(runDeadline);
+  std::int64_t before = monotonicNowNs();
+  session->connection = connectQuietly(before + waitBudgetLeft());
+  spendWaitBudget(monotonicNowNs() - before);
   xcb_connection_t* conn = session->connection.conn;
   if (!conn) return nullptr;
 
@@ -48,14 +50,14 @@ ProbeSession::~ProbeSession() { disconnect(connection); }
 
 void forgetProbeSession() {
   keptSession() = nullptr;
-  runDeadline = 0;
+  runStarted = false;
 }
 
-void resumeProbeRun() { setReplyDeadline(runDeadline); }
-
 std::shared_ptr<ProbeSession> probeSession() {
-  if (runDeadline == 0) runDeadline = monotonicNowNs() + kRunBudgetNs;
-  resumeProbeRun();
+  if (!runStarted) {
+    runStarted = true;
+    setWaitBudget(kRunBudgetNs);
+  }
   std::shared_ptr<ProbeSession>& current = keptSession();
   const char* displayName = std::getenv("DISPLAY");
   if (!displayName || !*displayName) {

@@ -28,12 +28,8 @@ struct ProbeSession {
 
 // The session for the current DISPLAY, opened on first use and kept while it stays healthy;
 // null when no display can be reached. Holders keep a closed session's memory alive. The first
-// call starts the run's time budget: from then on every wait for the server ends by its end.
+// call sets the run's budget of waiting for the server, which every later wait draws on.
 std::shared_ptr<ProbeSession> probeSession();
-
-// For work done later on a session already handed out (values read when first asked for): its
-// waits end by the run's deadline too.
-void resumeProbeRun();
 
 // Drops the kept session and the run's budget, so the next call connects afresh with a new
 // budget (a test's server may have been replaced by another on the same display number).

@@ -1,4 +1,4 @@
-// Awaiting X replies against a deadline: libxcb's own waits block for good.
+// Awaiting X replies within a budget of waiting: libxcb's own waits block for good.
 #include "reply_deadline.h"
 
 #include <poll.h>
@@ -16,7 +16,7 @@ constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 constexpr std::int64_t kNsPerMs = 1'000'000;
 
 // Only the main thread awaits replies; one connection is stalled at most.
-std::int64_t deadline = 0;
+std::int64_t budgetLeft = 0;
 const xcb_connection_t* stalled = nullptr;
 
 }  // namespace
@@ -27,7 +27,11 @@ std::int64_t monotonicNowNs() {
   return std::int64_t{ts.tv_sec} * kNsPerSecond + ts.tv_nsec;
 }
 
-void setReplyDeadline(std::int64_t deadlineNs) { deadline = deadlineNs; }
+void setWaitBudget(std::int64_t ns) { budgetLeft = ns; }
+
+std::int64_t waitBudgetLeft() { return budgetLeft; }
+
+void spendWaitBudget(std::int64_t ns) { budgetLeft -= ns; }
 
 bool awaitSequence(xcb_connection_t* conn, unsigned int sequence, void** reply,
                    xcb_generic_error_t** error) {
@@ -40,11 +44,13 @@ bool awaitSequence(xcb_connection_t* conn, unsigned int sequence, void** reply,
     // Reads whatever the socket holds without blocking; true once the reply or error is there,
     // or the connection has failed (then with no reply).
     if (xcb_poll_for_reply(conn, sequence, reply, error)) return true;
-    std::int64_t left = deadline - monotonicNowNs();
-    if (left <= 0) break;
+    if (budgetLeft <= 0) break;
     pollfd p{xcb_get_file_descriptor(conn), POLLIN, 0};
-    int ms = static_cast<int>((left + kNsPerMs - 1) / kNsPerMs);
-    if (poll(&p, 1, ms) < 0 && errno != EINTR) break;
+    int ms = static_cast<int>((budgetLeft + kNsPerMs - 1) / kNsPerMs);
+    std::int64_t before = monotonicNowNs();
+    int ready = poll(&p, 1, ms);
+    budgetLeft -= monotonicNowNs() - before;
+    if (ready < 0 && errno != EINTR) break;
   }
   stalled = conn;
   return false;

@@ -55,7 +55,6 @@ struct ListState {
   const x11::WindowDetails& detailsOf(std::size_t index) {
     if (!details[index]) {
       x11::PipeGuard guard;
-      x11::resumeProbeRun();
       std::vector<std::size_t> batch;
       for (std::size_t i = 0; i < windows.size(); ++i)
         if (!details[i] && (i == index || (pids[index] && pids[i] == pids[index])))

@@ -86,8 +86,14 @@ bool answerSetup(int fd, Input& in, std::uint32_t* rootOut) {
   std::uint8_t head[12];
   if (!readExactly(fd, head, sizeof head) || head[0] != 'l') return false;
   std::size_t nameLen = head[6] | head[7] << 8, dataLen = head[8] | head[9] << 8;
-  std::vector<std::uint8_t> auth((nameLen + 3) / 4 * 4 + (dataLen + 3) / 4 * 4);
-  if (!auth.empty() && !readExactly(fd, auth.data(), auth.size())) return false;
+  // The authorization is never looked at: it is read and dropped a piece at a time.
+  std::size_t authLeft = (nameLen + 3) / 4 * 4 + (dataLen + 3) / 4 * 4;
+  while (authLeft > 0) {
+    std::uint8_t piece[256];
+    std::size_t n = std::min(authLeft, sizeof piece);
+    if (!readExactly(fd, piece, n)) return false;
+    authLeft -= n;
+  }
 
   if (in.empty() || in.u8() % 16 == 0) return false;  // refused: a hang-up
   std::vector<std::uint8_t> s(8 + 32 + 40, 0);
@@ -251,7 +257,7 @@ std::string listenForClients() {
     auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
     if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0 && listen(fd, 8) == 0) {
       listenFd = fd;
-      return ":" + std::to_string(n);
+      return std::string(":").append(std::to_string(n));
     }
     close(fd);
   }

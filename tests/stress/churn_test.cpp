@@ -18,10 +18,11 @@ TEST(Churn, EveryProbeRunPrintsOneTrueLine) {
   ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
   const std::map<std::string, std::string> env{{"DISPLAY", server.display}};
 
-  const std::string clientProgram = stress::tool("stress_desktop_client");
-  stress::Process desktop = stress::spawn(clientProgram, {"churn", "--seed", "7"}, env);
+  const std::string clientProgram = testsupport::toolPath("stress_desktop_client");
+  testsupport::RunningChild desktop =
+      testsupport::startChild(clientProgram, stress::asHost(env, {"churn", "--seed", "7"}));
   std::string line;
-  ASSERT_TRUE(stress::readLine(desktop, 10s, &line) && line == "ready") << line;
+  ASSERT_TRUE(testsupport::readLine(desktop, 10s, &line) && line == "ready") << line;
   // The only owner of windows on this server: a frontmost application can be no other.
   const std::string clientPath = std::filesystem::canonical(clientProgram).string();
 
@@ -32,12 +33,13 @@ TEST(Churn, EveryProbeRunPrintsOneTrueLine) {
     if (++failures <= 5) ADD_FAILURE() << what;
   };
   for (long i = 0; i < runs; ++i) {
-    stress::Outcome o = stress::run(stress::tool("activeprobe"), env);
+    testsupport::ChildResult o =
+        testsupport::runChild(testsupport::toolPath("activeprobe"), stress::asHost(env));
     peakRssKib = std::max(peakRssKib, o.maxRssKib);
     stderrBytes += static_cast<long>(o.err.size());
-    if (o.exitCode != 0) {
+    if (o.exitStatus != 0) {
       ++badExits;
-      complain("run " + std::to_string(i) + ": exit " + std::to_string(o.exitCode) + " signal " +
+      complain("run " + std::to_string(i) + ": exit " + std::to_string(o.exitStatus) + " signal " +
                std::to_string(o.signal) + (o.timedOut ? " (timed out)" : ""));
     }
     if (!o.err.empty()) complain("run " + std::to_string(i) + ": stderr: " + o.err.substr(0, 500));
@@ -58,12 +60,12 @@ TEST(Churn, EveryProbeRunPrintsOneTrueLine) {
   }
 
   // The desktop churned all along, and still does.
-  close(desktop.in);
-  desktop.in = -1;
-  ASSERT_TRUE(stress::readLine(desktop, 10s, &line)) << "the churning client died";
+  close(desktop.stdinFd);
+  desktop.stdinFd = -1;
+  ASSERT_TRUE(testsupport::readLine(desktop, 10s, &line)) << "the churning client died";
   long ops = line.rfind("ops ", 0) == 0 ? std::stol(line.substr(4)) : -1;
-  stress::Outcome client = stress::finish(desktop, 10s);
-  EXPECT_EQ(client.exitCode, 0) << client.err;
+  testsupport::ChildResult client = testsupport::finishChild(desktop, 10s);
+  EXPECT_EQ(client.exitStatus, 0) << client.err;
   testsupport::stopXvfb(server);
 
   stress::reportFigures("churn", {{"runs", runs},

@@ -185,10 +185,11 @@ testsupport::XvfbServer HostileProperties::server;
 TEST_P(HostileProperties, LineStaysValidAndTrue) {
   ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
   const std::map<std::string, std::string> env{{"DISPLAY", server.display}};
-  const std::string program = stress::tool("stress_desktop_client");
-  stress::Process client = stress::spawn(program, {"steady"}, env);
+  const std::string program = testsupport::toolPath("stress_desktop_client");
+  testsupport::RunningChild client =
+      testsupport::startChild(program, stress::asHost(env, {"steady"}));
   std::string ready;
-  ASSERT_TRUE(stress::readLine(client, 10s, &ready) && ready.rfind("ready ", 0) == 0) << ready;
+  ASSERT_TRUE(testsupport::readLine(client, 10s, &ready) && ready.rfind("ready ", 0) == 0) << ready;
 
   std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> conn(
       xcb_connect(server.display.c_str(), nullptr), &xcb_disconnect);
@@ -198,16 +199,17 @@ TEST_P(HostileProperties, LineStaysValidAndTrue) {
   GetParam().tamper(scene);
   std::free(xcb_get_input_focus_reply(conn.get(), xcb_get_input_focus(conn.get()), nullptr));
 
-  stress::Outcome o = stress::run(stress::tool("activeprobe"), env);
-  stress::Outcome clientEnd = stress::finish(client, 10s);
-  EXPECT_EQ(o.exitCode, 0);
+  testsupport::ChildResult o =
+      testsupport::runChild(testsupport::toolPath("activeprobe"), stress::asHost(env));
+  testsupport::ChildResult clientEnd = testsupport::finishChild(client, 10s);
+  EXPECT_EQ(o.exitStatus, 0);
   EXPECT_EQ(o.err, "");
   std::string why;
   auto report = testsupport::decodeReportOutput(o.out, &why);
   ASSERT_TRUE(report) << why << ": " << o.out;
   EXPECT_EQ(report->path, std::filesystem::canonical(program).string());
   EXPECT_EQ(report->shown, GetParam().shown);
-  EXPECT_EQ(clientEnd.exitCode, 0);
+  EXPECT_EQ(clientEnd.exitStatus, 0);
   stress::reportFigures(std::string("hostile_") + GetParam().name,
                         {{"runs", 1},
                          {"stdout_bytes", static_cast<long long>(o.out.size())},

@@ -61,11 +61,12 @@ TEST_P(InputFlood, DropsEveryByteAndEndsAtEndOfInput) {
     ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
     env["DISPLAY"] = server.display;
   }
-  stress::Process sentry = stress::spawn(stress::tool(c.tool), {}, env);
+  testsupport::RunningChild sentry =
+      testsupport::startChild(testsupport::toolPath(c.tool), stress::asHost(env));
   ASSERT_GT(sentry.pid, 0);
   // Settled: started, connected, ticking, its input watched.
   std::this_thread::sleep_for(500ms);
-  const long idleKib = stress::statusKib(sentry.pid, "VmHWM");
+  const long idleKib = testsupport::statusKib(sentry.pid, "VmHWM");
   ASSERT_GT(idleKib, 0);
 
   const long mib = stress::scaled("STRESS_FLOOD_MIB", 64);
@@ -75,29 +76,30 @@ TEST_P(InputFlood, DropsEveryByteAndEndsAtEndOfInput) {
   long written = 0;
   for (long i = 0; i < mib; ++i) {
     randomBytes(chunk, state);
-    if (!writeAll(sentry.in, chunk.data(), chunk.size())) break;
+    if (!writeAll(sentry.stdinFd, chunk.data(), chunk.size())) break;
     ++written;
   }
   // The last write returned once the sentry had taken all but a pipeful.
   double seconds = std::chrono::duration<double>(Clock::now() - started).count();
   // Let it drain the pipe before the figure is taken.
   std::this_thread::sleep_for(200ms);
-  const long peakKib = stress::statusKib(sentry.pid, "VmHWM");
-  stress::Outcome end = stress::finish(sentry, 20s);
+  const long peakKib = testsupport::statusKib(sentry.pid, "VmHWM");
+  testsupport::ChildResult end = testsupport::finishChild(sentry, 20s);
   testsupport::stopXvfb(server);
 
-  stress::reportFigures(std::string("flood_") + c.name,
-                        {{"mib_written", written},
-                         {"mib_per_s", static_cast<long long>(static_cast<double>(written) / seconds)},
-                         {"idle_hwm_kib", idleKib},
-                         {"peak_hwm_kib_before_eof", peakKib},
-                         {"growth_kib", peakKib - idleKib},
-                         {"reaped_maxrss_kib", end.maxRssKib},
-                         {"stdout_bytes", static_cast<long long>(end.out.size())},
-                         {"stderr_bytes", static_cast<long long>(end.err.size())},
-                         {"exit", end.exitCode}});
+  stress::reportFigures(
+      std::string("flood_") + c.name,
+      {{"mib_written", written},
+       {"mib_per_s", static_cast<long long>(static_cast<double>(written) / seconds)},
+       {"idle_hwm_kib", idleKib},
+       {"peak_hwm_kib_before_eof", peakKib},
+       {"growth_kib", peakKib - idleKib},
+       {"reaped_maxrss_kib", end.maxRssKib},
+       {"stdout_bytes", static_cast<long long>(end.out.size())},
+       {"stderr_bytes", static_cast<long long>(end.err.size())},
+       {"exit", end.exitStatus}});
   EXPECT_EQ(written, mib) << "the sentry stopped reading";
-  EXPECT_EQ(end.exitCode, 0);
+  EXPECT_EQ(end.exitStatus, 0);
   EXPECT_FALSE(end.timedOut);
   EXPECT_EQ(end.out, "");
   EXPECT_EQ(end.err, "");

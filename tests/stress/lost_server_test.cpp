@@ -2,10 +2,8 @@
 // sentry stays quiet, reconnects and reports drags again; every probe run, even one cut short by
 // the kill, exits 0 with empty standard error and a valid line. And the server stopped (SIGSTOP)
 // rather than killed: its socket stays open and nothing answers, which the tools outlast too.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,43 +46,14 @@ testsupport::XvfbServer restartOn(const std::string& display) {
   return {};
 }
 
-// Without reaping it, so the outcome can still be collected.
-bool stillRunning(pid_t pid) {
-  siginfo_t info{};
-  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-         info.si_pid == 0;
-}
-
-long cpuTicks(pid_t pid) {
-  std::string path = "/proc/";
-  path += std::to_string(pid);
-  path += "/stat";
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  char buf[4096];
-  ssize_t n = read(fd, buf, sizeof buf - 1);
-  close(fd);
-  if (n <= 0) return -1;
-  std::string text(buf, static_cast<std::size_t>(n));
-  std::size_t afterName = text.rfind(')');
-  if (afterName == std::string::npos) return -1;
-  std::istringstream fields(text.substr(afterName + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  // Fields 3..13 come before utime (14) and stime (15).
-  for (int i = 3; i <= 13; ++i) fields >> field;
-  fields >> utime >> stime;
-  return utime + stime;
-}
-
 // Every line the sentry wrote, kept in order, so the whole run's alternation can be checked.
 struct SentryOutput {
-  stress::Process* sentry;
+  testsupport::RunningChild* sentry;
   std::vector<std::string> lines;
 
   std::string next(std::chrono::milliseconds timeout) {
     std::string line;
-    if (!stress::readLine(*sentry, timeout, &line)) return "";
+    if (!testsupport::readLine(*sentry, timeout, &line)) return "";
     lines.push_back(line);
     return line;
   }
@@ -112,7 +81,8 @@ TEST(LostServer, SentryReconnectsAfterEachKillAndReportsDragsAgain) {
   testsupport::XvfbServer server = startOnQuietDisplay();
   ASSERT_FALSE(server.display.empty()) << "no quiet display for Xvfb";
   const std::string display = server.display;
-  stress::Process sentry = stress::spawn(stress::tool("grabsentry"), {}, {{"DISPLAY", display}});
+  testsupport::RunningChild sentry = testsupport::startChild(
+      testsupport::toolPath("grabsentry"), stress::asHost({{"DISPLAY", display}}));
   ASSERT_GT(sentry.pid, 0);
   SentryOutput out{&sentry, {}};
 
@@ -139,10 +109,10 @@ TEST(LostServer, SentryReconnectsAfterEachKillAndReportsDragsAgain) {
     }
     fixture.reset();
     testsupport::stopXvfb(server, true);
-    long before = cpuTicks(sentry.pid);
+    long before = testsupport::cpuTicks(sentry.pid);
     std::this_thread::sleep_for(1500ms);  // reconnection attempts meet nobody
-    downCpuTicks += cpuTicks(sentry.pid) - before;
-    alive = stillRunning(sentry.pid);
+    downCpuTicks += testsupport::cpuTicks(sentry.pid) - before;
+    alive = testsupport::stillRunning(sentry);
     EXPECT_TRUE(alive) << "the sentry died with its display";
     server = restartOn(display);
     ASSERT_FALSE(server.display.empty()) << "Xvfb did not come back on " << display;
@@ -151,7 +121,7 @@ TEST(LostServer, SentryReconnectsAfterEachKillAndReportsDragsAgain) {
   // Whatever came in between, what the host reads ends now, quietly.
   while (!out.next(300ms).empty()) {
   }
-  stress::Outcome end = stress::finish(sentry, 10s);
+  testsupport::ChildResult end = testsupport::finishChild(sentry, 10s);
   testsupport::stopXvfb(server);
   std::istringstream rest(end.out);
   for (std::string line; std::getline(rest, line);) out.lines.push_back(line);
@@ -171,7 +141,7 @@ TEST(LostServer, SentryReconnectsAfterEachKillAndReportsDragsAgain) {
                          {"peak_rss_kib", end.maxRssKib}});
   EXPECT_EQ(reported, cycles + 1);
   EXPECT_EQ(badLines, 0) << "lines do not alternate from a start line";
-  EXPECT_EQ(end.exitCode, 0);
+  EXPECT_EQ(end.exitStatus, 0);
   EXPECT_EQ(end.signal, 0);
   EXPECT_EQ(end.err, "");
   // Waiting for a server is sleeping, not spinning: well under a tenth of the time down.
@@ -183,27 +153,28 @@ TEST(LostServer, ProbeRunsCutShortByTheKillStayQuietAndValid) {
   ASSERT_FALSE(server.display.empty()) << "no quiet display for Xvfb";
   const std::string display = server.display;
   const std::map<std::string, std::string> env{{"DISPLAY", display}};
+  const std::string probe = testsupport::toolPath("activeprobe");
   const std::string clientPath =
-      std::filesystem::canonical(stress::tool("stress_desktop_client")).string();
+      std::filesystem::canonical(testsupport::toolPath("stress_desktop_client")).string();
   std::mt19937 rng(11);
 
   const long cycles = stress::scaled("STRESS_PROBE_KILLS", 10);
   long runs = 0, failures = 0, stderrBytes = 0, withApp = 0, cutShort = 0, noServerRuns = 0;
   // What a run may truly say, by when it ran.
   enum class When { kServerUp, kCutByKill, kServerGone };
-  auto check = [&](const stress::Outcome& o, When when) {
+  auto check = [&](const testsupport::ChildResult& o, When when) {
     ++runs;
     stderrBytes += static_cast<long>(o.err.size());
     std::string why;
     auto report = testsupport::decodeReportOutput(o.out, &why);
-    bool ok = o.exitCode == 0 && o.err.empty() && report.has_value();
+    bool ok = o.exitStatus == 0 && o.err.empty() && report.has_value();
     if (ok && when == When::kServerUp) ok = report->path == clientPath && report->shown;
     // The client dies with its server, so it may be gone by the time its path is read, after its
     // window was seen: an empty path with "shown" either way is then the truth.
     if (ok && when == When::kCutByKill) ok = report->path.empty() || report->path == clientPath;
     if (ok && when == When::kServerGone) ok = report->path.empty() && !report->shown;
     if (!ok && ++failures <= 5)
-      ADD_FAILURE() << "exit " << o.exitCode << " signal " << o.signal << " stderr '" << o.err
+      ADD_FAILURE() << "exit " << o.exitStatus << " signal " << o.signal << " stderr '" << o.err
                     << "' output '" << o.out << "' " << why;
     if (report && !report->path.empty()) ++withApp;
   };
@@ -212,28 +183,29 @@ TEST(LostServer, ProbeRunsCutShortByTheKillStayQuietAndValid) {
     if (server.display.empty()) server = restartOn(display);
     ASSERT_FALSE(server.display.empty()) << "Xvfb did not come back on " << display;
     // Many windows make each run long enough to be caught in the middle.
-    stress::Process desktop =
-        stress::spawn(stress::tool("stress_desktop_client"), {"steady", "--extra", "400"}, env);
+    testsupport::RunningChild desktop =
+        testsupport::startChild(testsupport::toolPath("stress_desktop_client"),
+                                stress::asHost(env, {"steady", "--extra", "400"}));
     std::string ready;
-    ASSERT_TRUE(stress::readLine(desktop, 10s, &ready)) << "the desktop client did not start";
+    ASSERT_TRUE(testsupport::readLine(desktop, 10s, &ready)) << "the desktop client did not start";
 
     auto started = Clock::now();
-    check(stress::run(stress::tool("activeprobe"), env), When::kServerUp);
+    check(testsupport::runChild(probe, stress::asHost(env)), When::kServerUp);
     auto fullRun = Clock::now() - started;
 
     // The next run is cut at a random point of the time a whole run takes.
-    stress::Process probe = stress::spawn(stress::tool("activeprobe"), {}, env);
+    testsupport::RunningChild cut = testsupport::startChild(probe, stress::asHost(env));
     auto cutAfter = std::chrono::duration_cast<std::chrono::microseconds>(fullRun) *
                     std::uniform_real_distribution<double>(0.0, 1.0)(rng);
     std::this_thread::sleep_for(cutAfter);
-    cutShort += stillRunning(probe.pid);
+    cutShort += testsupport::stillRunning(cut);
     testsupport::stopXvfb(server, true);
-    check(stress::finish(probe, 20s), When::kCutByKill);
+    check(testsupport::finishChild(cut, 20s), When::kCutByKill);
 
     // With the server gone: the no-application line.
-    check(stress::run(stress::tool("activeprobe"), env), When::kServerGone);
+    check(testsupport::runChild(probe, stress::asHost(env)), When::kServerGone);
     ++noServerRuns;
-    stress::finish(desktop, 10s);
+    testsupport::finishChild(desktop, 10s);
   }
 
   stress::reportFigures("probe_lost_server", {{"kills", cycles},
@@ -266,20 +238,24 @@ TEST(FrozenServer, ProbeRunsAnswerQuietlyWhenTheServerStopsBeforeOrDuringThem) {
   ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
   const std::map<std::string, std::string> env{{"DISPLAY", server.display}};
   const std::string clientPath =
-      std::filesystem::canonical(stress::tool("stress_desktop_client")).string();
+      std::filesystem::canonical(testsupport::toolPath("stress_desktop_client")).string();
   // Many windows make each run long enough to be caught in the middle.
-  stress::Process desktop =
-      stress::spawn(stress::tool("stress_desktop_client"), {"steady", "--extra", "400"}, env);
+  testsupport::RunningChild desktop =
+      testsupport::startChild(testsupport::toolPath("stress_desktop_client"),
+                              stress::asHost(env, {"steady", "--extra", "400"}));
   std::string ready;
-  ASSERT_TRUE(stress::readLine(desktop, 10s, &ready)) << "the desktop client did not start";
+  ASSERT_TRUE(testsupport::readLine(desktop, 10s, &ready)) << "the desktop client did not start";
   std::mt19937 rng(23);
 
   const long cycles = stress::scaled("STRESS_PROBE_FREEZES", 4);
   long failures = 0, worstStoppedMs = 0, caught = 0;
-  auto check = [&](const stress::Outcome& o, bool stoppedBefore) {
+  const std::string probe = testsupport::toolPath("activeprobe");
+  testsupport::ChildOptions probeOptions = stress::asHost(env);
+  probeOptions.timeout = 10s;
+  auto check = [&](const testsupport::ChildResult& o, bool stoppedBefore) {
     std::string why;
     auto report = testsupport::decodeReportOutput(o.out, &why);
-    bool ok = !o.timedOut && o.exitCode == 0 && o.err.empty() && report.has_value();
+    bool ok = !o.timedOut && o.exitStatus == 0 && o.err.empty() && report.has_value();
     // Stopped before the run, nothing can be known; stopped during it, what was read before the
     // stop may stand, and a run that never learned the application cannot have tested it.
     if (ok && stoppedBefore) ok = report->path.empty() && !report->shown;
@@ -287,13 +263,13 @@ TEST(FrozenServer, ProbeRunsAnswerQuietlyWhenTheServerStopsBeforeOrDuringThem) {
       ok = report->path == clientPath || (report->path.empty() && !report->shown);
     if (!ok && ++failures <= 5)
       ADD_FAILURE() << (stoppedBefore ? "stopped before: " : "stopped during: ") << "exit "
-                    << o.exitCode << " signal " << o.signal << " timed out " << o.timedOut
+                    << o.exitStatus << " signal " << o.signal << " timed out " << o.timedOut
                     << " stderr '" << o.err << "' output '" << o.out << "' " << why;
   };
 
   for (long cycle = 0; cycle < cycles; ++cycle) {
     auto started = Clock::now();
-    stress::Outcome whole = stress::run(stress::tool("activeprobe"), env);
+    testsupport::ChildResult whole = testsupport::runChild(probe, probeOptions);
     auto fullRun = Clock::now() - started;
     auto first = testsupport::decodeReportOutput(whole.out, nullptr);
     ASSERT_TRUE(first && first->path == clientPath) << "a running server: '" << whole.out << "'";
@@ -301,21 +277,21 @@ TEST(FrozenServer, ProbeRunsAnswerQuietlyWhenTheServerStopsBeforeOrDuringThem) {
     {
       Frozen frozen(server.pid);
       started = Clock::now();
-      stress::Outcome o = stress::run(stress::tool("activeprobe"), env, 10s);
+      testsupport::ChildResult o = testsupport::runChild(probe, probeOptions);
       worstStoppedMs = std::max(worstStoppedMs, msSince(started));
       check(o, true);
     }
 
-    stress::Process probe = stress::spawn(stress::tool("activeprobe"), {}, env);
+    testsupport::RunningChild cut = testsupport::startChild(probe, probeOptions);
     auto stopAfter = std::chrono::duration_cast<std::chrono::microseconds>(fullRun) *
                      std::uniform_real_distribution<double>(0.0, 1.0)(rng);
     std::this_thread::sleep_for(stopAfter);
     Frozen frozen(server.pid);
-    caught += stillRunning(probe.pid);
-    check(stress::finish(probe, 10s), false);
+    caught += testsupport::stillRunning(cut);
+    check(testsupport::finishChild(cut, 10s), false);
   }
 
-  stress::finish(desktop, 10s);
+  testsupport::finishChild(desktop, 10s);
   testsupport::stopXvfb(server);
   stress::reportFigures("probe_frozen_server", {{"freezes", cycles * 2},
                                                 {"runs_still_going_at_stop", caught},
@@ -327,8 +303,8 @@ TEST(FrozenServer, ProbeRunsAnswerQuietlyWhenTheServerStopsBeforeOrDuringThem) {
 TEST(FrozenServer, SentryEndsADragWhenTheServerStopsAndReportsDragsOnceItResumes) {
   testsupport::XvfbServer server = testsupport::startXvfb();
   ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
-  stress::Process sentry =
-      stress::spawn(stress::tool("grabsentry"), {}, {{"DISPLAY", server.display}});
+  testsupport::RunningChild sentry = testsupport::startChild(
+      testsupport::toolPath("grabsentry"), stress::asHost({{"DISPLAY", server.display}}));
   ASSERT_GT(sentry.pid, 0);
   SentryOutput out{&sentry, {}};
   auto fixture = testsupport::openDragFixture(server.display);
@@ -356,10 +332,10 @@ TEST(FrozenServer, SentryEndsADragWhenTheServerStopsAndReportsDragsOnceItResumes
 
   // End of input ends it at once, even with the server stopped again.
   fixture.reset();
-  stress::Outcome end;
+  testsupport::ChildResult end;
   {
     Frozen frozen(server.pid);
-    end = stress::finish(sentry, 10s);
+    end = testsupport::finishChild(sentry, 10s);
   }
   testsupport::stopXvfb(server);
   std::istringstream rest(end.out);
@@ -372,7 +348,7 @@ TEST(FrozenServer, SentryEndsADragWhenTheServerStopsAndReportsDragsOnceItResumes
                                                  {"bad_lines", badLines}});
   EXPECT_EQ(badLines, 0) << "lines do not alternate from a start line";
   EXPECT_FALSE(end.timedOut);
-  EXPECT_EQ(end.exitCode, 0);
+  EXPECT_EQ(end.exitStatus, 0);
   EXPECT_EQ(end.err, "");
 }
 

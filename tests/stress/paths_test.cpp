@@ -54,7 +54,7 @@ class Paths : public testing::TestWithParam<PathCase> {
  protected:
   static void SetUpTestSuite() {
     server = testsupport::startXvfb();
-    root = fs::canonical(stress::tool("")) / ("stress-paths-" + std::to_string(getpid()));
+    root = fs::canonical(testsupport::toolPath("")) / ("stress-paths-" + std::to_string(getpid()));
     fs::remove_all(root);
     fs::create_directories(root);
   }
@@ -74,7 +74,7 @@ fs::path Paths::root;
 bool placeClient(const fs::path& at) {
   std::error_code ec;
   fs::create_directories(at.parent_path(), ec);
-  fs::path client = stress::tool("stress_desktop_client");
+  fs::path client = testsupport::toolPath("stress_desktop_client");
   fs::create_hard_link(client, at, ec);
   if (!ec) return true;
   ec.clear();
@@ -90,15 +90,17 @@ TEST_P(Paths, LineDecodesToExactlyThePath) {
   ASSERT_TRUE(placeClient(program)) << program;
 
   const std::map<std::string, std::string> env{{"DISPLAY", server.display}};
-  stress::Process client = stress::spawn(program.string(), {"steady"}, env);
+  testsupport::RunningChild client =
+      testsupport::startChild(program.string(), stress::asHost(env, {"steady"}));
   std::string ready;
-  ASSERT_TRUE(stress::readLine(client, 10s, &ready)) << "the client did not start";
+  ASSERT_TRUE(testsupport::readLine(client, 10s, &ready)) << "the client did not start";
 
-  stress::Outcome o = stress::run(stress::tool("activeprobe"), env);
-  stress::Outcome clientEnd = stress::finish(client, 10s);
+  testsupport::ChildResult o =
+      testsupport::runChild(testsupport::toolPath("activeprobe"), stress::asHost(env));
+  testsupport::ChildResult clientEnd = testsupport::finishChild(client, 10s);
   fs::remove_all(caseDir);
 
-  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_EQ(o.exitStatus, 0);
   EXPECT_EQ(o.err, "");
   if (c.utf8) {
     std::string why;
@@ -109,7 +111,7 @@ TEST_P(Paths, LineDecodesToExactlyThePath) {
   } else {
     EXPECT_EQ(o.out, "") << "a path that is not UTF-8 must give no line";
   }
-  EXPECT_EQ(clientEnd.exitCode, 0) << clientEnd.err;
+  EXPECT_EQ(clientEnd.exitStatus, 0) << clientEnd.err;
   stress::reportFigures(std::string("path_") + c.name,
                         {{"runs", 1},
                          {"stdout_bytes", static_cast<long long>(o.out.size())},

@@ -100,6 +100,7 @@ TEST(ProbeProcess, WithoutAUsableDisplayReportsNothingFrontmost) {
     SCOPED_TRACE(c.name);
     ChildOptions options;
     options.env = c.env();
+    options.replaceEnvironment = true;
     options.args = c.args;
     ChildResult result = runProbe(options);
     EXPECT_EQ(result.out, kNothing);
@@ -162,6 +163,7 @@ TEST_F(ProbeOnDesktop, ReportsTheFrontmostClientsExecutableAndWindow) {
                {"HOME", "/nonexistent"},
                {"LC_ALL", "C"},
                {"ACTIVEPROBE_PATH", "/x"}};
+  noisy.replaceEnvironment = true;
   ChildResult withExtras = runProbe(noisy);
   EXPECT_EQ(withExtras.out, plain.out);
   EXPECT_EQ(withExtras.err, "");

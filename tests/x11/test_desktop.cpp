@@ -136,9 +136,8 @@ ClientProcess startClientProcess(const std::vector<std::string>& args, const std
   for (std::size_t i = 0; i + 1 < args.size(); ++i)
     if (args[i] == "--count") expected = std::strtoul(args[i + 1].c_str(), nullptr, 10);
   while (client.windows.size() < expected) {
-    bool timedOut = false;
-    std::string line = testsupport::readLine(client.child, std::chrono::seconds(10), &timedOut);
-    if (timedOut) break;
+    std::string line;
+    if (!testsupport::readLine(client.child, std::chrono::seconds(10), &line)) break;
     client.windows.push_back(static_cast<xcb_window_t>(std::strtoul(line.c_str(), nullptr, 10)));
   }
   return client;

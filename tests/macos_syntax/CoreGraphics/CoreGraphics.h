@@ -1,5 +1,5 @@
 // NOT the system's header: our own declarations, written from the public documentation, of the
-// CoreGraphics window-list names the macOS backend uses (GNUstep has none of them), for a
+// CoreGraphics window-list and session names the macOS backend uses (GNUstep has none of them), for a
 // syntax-only check on Linux.
 #pragma once
 
@@ -21,4 +21,5 @@ extern const CFStringRef kCGWindowOwnerPID;
 extern const CFStringRef kCGWindowLayer;
 extern const CFStringRef kCGWindowAlpha;
 extern const CFStringRef kCGWindowBounds;
+CFDictionaryRef CGSessionCopyCurrentDictionary(void);
 }

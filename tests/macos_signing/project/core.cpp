@@ -1,0 +1,2 @@
+// A library the stand-in tool links.
+int answer() { return 0; }

@@ -1,0 +1,3 @@
+// The stand-in tool.
+int answer();
+int main() { return answer(); }
