@@ -18,11 +18,10 @@ SessionBus startSessionBus(const std::string& address) {
   if (!address.empty()) options.args.push_back("--address=" + address);
   testsupport::RunningChild child = testsupport::startChild("/usr/bin/dbus-daemon", options);
   if (child.pid < 0) return bus;
-  bool timedOut = false;
-  std::string printed = testsupport::readLine(child, 5s, &timedOut);
+  std::string printed = lineFrom(child, 5s);
   bus.pid = child.pid;
   bus.child = child;
-  if (timedOut || printed.empty()) {
+  if (printed.empty()) {
     stopSessionBus(bus);
     return bus;
   }
@@ -40,16 +39,21 @@ void stopSessionBus(SessionBus& bus, bool hard) {
   bus = SessionBus{};
 }
 
+std::string lineFrom(testsupport::RunningChild& child, std::chrono::milliseconds timeout) {
+  std::string line;
+  return testsupport::readLine(child, timeout, &line) ? line : "";
+}
+
 std::string fakeShellPath() { return testsupport::toolPath("fake_shell_service"); }
 
 FakeShell startFakeShell(const SessionBus& bus) {
   FakeShell shell;
   testsupport::ChildOptions options;
   options.env = {{"DBUS_SESSION_BUS_ADDRESS", bus.address}};
+  options.replaceEnvironment = true;
   shell.child = testsupport::startChild(fakeShellPath(), options);
   if (shell.child.pid < 0) return shell;
-  bool timedOut = false;
-  shell.ready = testsupport::readLine(shell.child, 5s, &timedOut) == "ready";
+  shell.ready = lineFrom(shell.child, 5s) == "ready";
   return shell;
 }
 
@@ -57,8 +61,7 @@ std::string tell(FakeShell& shell, const std::string& command) {
   std::string line = command + "\n";
   if (write(shell.child.stdinFd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
     return "";
-  bool timedOut = false;
-  return testsupport::readLine(shell.child, 5s, &timedOut);
+  return lineFrom(shell.child, 5s);
 }
 
 void stopFakeShell(FakeShell& shell) {

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 
@@ -41,5 +42,8 @@ std::map<std::string, std::string> waylandSessionEnv(const SessionBus& bus,
                                                      const std::string& display = "");
 
 std::string fakeShellPath();
+
+// The child's next line of output, or "" when none came in time.
+std::string lineFrom(testsupport::RunningChild& child, std::chrono::milliseconds timeout);
 
 }  // namespace gnometest

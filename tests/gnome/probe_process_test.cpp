@@ -34,6 +34,7 @@ std::string reportOf(const std::string& path, bool shown) {
 testsupport::ChildResult runProbe(std::map<std::string, std::string> env) {
   testsupport::ChildOptions options;
   options.env = std::move(env);
+  options.replaceEnvironment = true;
   return testsupport::runChild(testsupport::toolPath("activeprobe"), options);
 }
 
@@ -121,6 +122,7 @@ TEST_F(ProbeOnGnome, FrozenShellGivesTheDefaultLine) {
   freeze(shell);
   testsupport::ChildOptions options;
   options.env = waylandSessionEnv(bus);
+  options.replaceEnvironment = true;
   options.timeout = 3s;  // far beyond the probe's own bound; only a hang reaches it
   testsupport::ChildResult result =
       testsupport::runChild(testsupport::toolPath("activeprobe"), options);
@@ -192,11 +194,11 @@ FocusedXClient startFocusedXClient(const std::string& display) {
   FocusedXClient client;
   testsupport::ChildOptions options;
   options.env = {{"DISPLAY", display}};
+  options.replaceEnvironment = true;
   options.args = {"--size", "300x200"};
   client.child = testsupport::startChild(testsupport::toolPath("x11_window_client"), options);
-  bool timedOut = false;
-  std::string id = testsupport::readLine(client.child, 5s, &timedOut);
-  if (timedOut || id.empty()) return client;
+  std::string id = lineFrom(client.child, 5s);
+  if (id.empty()) return client;
   xcb_connection_t* conn = xcb_connect(display.c_str(), nullptr);
   if (!xcb_connection_has_error(conn)) {
     auto window = static_cast<xcb_window_t>(std::stoul(id, nullptr, 0));

@@ -22,13 +22,10 @@ constexpr char kEnd[] = "{\"drag\":false}";
 constexpr auto kSettle = 250ms;
 
 std::string nextLine(testsupport::RunningChild& child, std::chrono::milliseconds timeout) {
-  bool timedOut = false;
-  return testsupport::readLine(child, timeout, &timedOut);
+  return lineFrom(child, timeout);
 }
 
-bool stillRunning(const testsupport::RunningChild& child) {
-  return waitpid(child.pid, nullptr, WNOHANG) == 0;
-}
+using testsupport::stillRunning;
 
 class SentryOnGnome : public testing::Test {
  protected:
@@ -47,6 +44,7 @@ class SentryOnGnome : public testing::Test {
   void startSentry() {
     testsupport::ChildOptions options;
     options.env = waylandSessionEnv(bus);
+    options.replaceEnvironment = true;
     sentry = testsupport::startChild(testsupport::toolPath("grabsentry"), options);
   }
   // Each step sent to the shell stand-in, then a pause of a few ticks.
@@ -105,9 +103,8 @@ TEST_F(SentryOnGnome, TurnsTheExtensionsSignalsIntoLines) {
         std::string both = step + "\n";
         ASSERT_EQ(write(shell.child.stdinFd, both.data(), both.size()),
                   static_cast<ssize_t>(both.size()));
-        bool timedOut = false;
-        ASSERT_EQ(testsupport::readLine(shell.child, 5s, &timedOut), "ok");
-        ASSERT_EQ(testsupport::readLine(shell.child, 5s, &timedOut), "ok");
+        ASSERT_EQ(lineFrom(shell.child, 5s), "ok");
+        ASSERT_EQ(lineFrom(shell.child, 5s), "ok");
       }
       std::this_thread::sleep_for(kSettle);
     }
