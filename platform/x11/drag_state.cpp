@@ -14,8 +14,9 @@
 #include "platform/posix/quiet_period.h"
 #include "reply_deadline.h"
 #include "selection_watch.h"
+#include "x11_backend.h"
 
-namespace platform {
+namespace x11 {
 
 // The count of XdndSelection takeovers seen since start-up. It lives apart from any connection,
 // so a reconnection neither resets it nor moves it: only a takeover changes it.
@@ -200,4 +201,4 @@ std::int64_t changeCount(Pasteboard* pasteboard) {
   return pasteboard->count;
 }
 
-}  // namespace platform
+}  // namespace x11

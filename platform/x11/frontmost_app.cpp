@@ -4,20 +4,12 @@
 #include "await_reply.h"
 #include "client_pid.h"
 #include "desktop_survey.h"
-#include "executable_path.h"
 #include "pipe_guard.h"
+#include "platform/linux/running_app.h"
 #include "platform/platform.h"
 #include "probe_session.h"
 #include "property_read.h"
-
-namespace platform {
-
-struct RunningApp {
-  xcb_window_t window = 0;
-  std::int32_t pid = -1;
-};
-
-}  // namespace platform
+#include "x11_backend.h"
 
 namespace {
 
@@ -52,7 +44,7 @@ platform::AppRef awaitOwner(const ProbeSession& session, const OwnerRequest& req
   if (!exists) return nullptr;
 
   auto app = std::make_shared<platform::RunningApp>();
-  app->window = request.window;
+  app->x11Window = request.window;
   if (auto pid = x11::serverPidOf(session, serverPids, request.window))
     app->pid = *pid;
   else if (!fallback.empty() && fallback[0])
@@ -89,9 +81,9 @@ std::optional<xcb_window_t> focusedTopLevel(const ProbeSession& session, xcb_win
 
 }  // namespace
 
-namespace platform {
+namespace x11 {
 
-AppRef frontmostApplication() {
+platform::AppRef frontmostApplication() {
   x11::PipeGuard guard;
   std::shared_ptr<ProbeSession> session = x11::probeSession();
   if (!session) return nullptr;
@@ -107,7 +99,8 @@ AppRef frontmostApplication() {
   std::optional<OwnerRequest> activeOwner;
   if (active) activeOwner = requestOwner(*session, *active);
   x11::awaitSurvey(*session, *request, survey);
-  AppRef fromActive = activeOwner ? awaitOwner(*session, *activeOwner, survey.serverPids) : nullptr;
+  platform::AppRef fromActive =
+      activeOwner ? awaitOwner(*session, *activeOwner, survey.serverPids) : nullptr;
   if (!x11::isAlive(session->connection)) return nullptr;
   x11::keepSurvey(session, survey);
 
@@ -127,10 +120,4 @@ AppRef frontmostApplication() {
   return ownerOf(*session, *topLevel);
 }
 
-std::int32_t processIdentifier(const RunningApp& app) { return app.pid; }
-
-std::optional<std::string> bundlePath(const RunningApp& app) {
-  return x11::executablePath(app.pid);
-}
-
-}  // namespace platform
+}  // namespace x11

@@ -14,16 +14,7 @@
 #include "probe_session.h"
 #include "property_read.h"
 #include "window_details.h"
-
-namespace platform {
-
-// Short enough for the string's inline buffer: a long list builds four keys per window.
-const char* const kWindowOwnerPid = "ownerPID";
-const char* const kWindowLayer = "layer";
-const char* const kWindowAlpha = "alpha";
-const char* const kWindowBounds = "bounds";
-
-}  // namespace platform
+#include "x11_backend.h"
 
 namespace {
 
@@ -109,7 +100,7 @@ std::vector<xcb_window_t> topmostFirst(const std::vector<xcb_window_t>& bottomTo
 
 }  // namespace
 
-namespace platform {
+namespace x11 {
 
 std::optional<Value> copyOnScreenWindowList() {
   x11::PipeGuard guard;
@@ -149,13 +140,13 @@ std::optional<Value> copyOnScreenWindowList() {
   list.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     Value::Dict description;
-    if (state->pids[i]) description.emplace(kWindowOwnerPid, Value(*state->pids[i]));
-    description.emplace(kWindowLayer, deferredValue(state, i, DeferredKey::kLayer));
-    description.emplace(kWindowAlpha, deferredValue(state, i, DeferredKey::kAlpha));
-    description.emplace(kWindowBounds, deferredValue(state, i, DeferredKey::kBounds));
+    if (state->pids[i]) description.emplace(platform::kWindowOwnerPid, Value(*state->pids[i]));
+    description.emplace(platform::kWindowLayer, deferredValue(state, i, DeferredKey::kLayer));
+    description.emplace(platform::kWindowAlpha, deferredValue(state, i, DeferredKey::kAlpha));
+    description.emplace(platform::kWindowBounds, deferredValue(state, i, DeferredKey::kBounds));
     list.push_back(Value(std::move(description)));
   }
   return Value(std::move(list));
 }
 
-}  // namespace platform
+}  // namespace x11

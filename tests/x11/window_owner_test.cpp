@@ -10,7 +10,7 @@
 
 #include "list_reading.h"
 #include "platform/platform.h"
-#include "platform/x11/executable_path.h"
+#include "platform/linux/executable_path.h"
 #include "platform/x11/probe_session.h"
 #include "test_desktop.h"
 
@@ -126,15 +126,15 @@ TEST_F(OwnerWithoutXRes, WmPidTrustedOnlyFromThisHost) {
 }
 
 TEST(ExecutablePath, OfThisProcessAndOfNone) {
-  EXPECT_EQ(x11::executablePath(getpid()),
+  EXPECT_EQ(platform::linux_layer::executablePath(getpid()),
             std::filesystem::read_symlink("/proc/self/exe").string());
-  EXPECT_EQ(x11::executablePath(0), std::nullopt);
-  EXPECT_EQ(x11::executablePath(-1), std::nullopt);
+  EXPECT_EQ(platform::linux_layer::executablePath(0), std::nullopt);
+  EXPECT_EQ(platform::linux_layer::executablePath(-1), std::nullopt);
 
   pid_t gone = fork();
   if (gone == 0) _exit(0);
   waitpid(gone, nullptr, 0);
-  EXPECT_EQ(x11::executablePath(gone), std::nullopt);
+  EXPECT_EQ(platform::linux_layer::executablePath(gone), std::nullopt);
 }
 
 TEST(ExecutablePath, KeepsEveryByteOfALongOddPath) {
@@ -152,7 +152,7 @@ TEST(ExecutablePath, KeepsEveryByteOfALongOddPath) {
   // The exec has happened once the link names the copy.
   std::optional<std::string> path;
   for (int i = 0; i < 200 && path != program; ++i) {
-    path = x11::executablePath(child);
+    path = platform::linux_layer::executablePath(child);
     usleep(5000);
   }
   EXPECT_EQ(path, program);

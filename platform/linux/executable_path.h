@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-namespace x11 {
+namespace platform::linux_layer {
 
 // The target of /proc/<pid>/exe, byte for byte; absent when it cannot be read (another user's
 // process, a process already gone).
 std::optional<std::string> executablePath(std::int32_t pid);
 
-}  // namespace x11
+}  // namespace platform::linux_layer

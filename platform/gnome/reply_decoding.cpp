@@ -1,0 +1,78 @@
+// Reading the extension's replies and signals: libdbus has validated the body against its
+// signature on receipt, so once the signature is ours each iterator step reads the expected type.
+#include "reply_decoding.h"
+
+namespace gnome {
+
+namespace {
+
+// A method return or a signal: an error reply carries a signature of its own choosing.
+bool carries(DBusMessage* message, const char* signature) {
+  if (!message) return false;
+  int type = dbus_message_get_type(message);
+  if (type != DBUS_MESSAGE_TYPE_METHOD_RETURN && type != DBUS_MESSAGE_TYPE_SIGNAL) return false;
+  return dbus_message_has_signature(message, signature);
+}
+
+template <typename T>
+T readBasic(DBusMessageIter* iter) {
+  T value{};
+  dbus_message_iter_get_basic(iter, &value);
+  dbus_message_iter_next(iter);
+  return value;
+}
+
+bool readBool(DBusMessageIter* iter) { return readBasic<dbus_bool_t>(iter) != 0; }
+
+}  // namespace
+
+std::optional<std::uint32_t> decodeVersion(DBusMessage* message) {
+  if (!carries(message, DBUS_TYPE_UINT32_AS_STRING)) return std::nullopt;
+  DBusMessageIter iter;
+  dbus_message_iter_init(message, &iter);
+  return readBasic<dbus_uint32_t>(&iter);
+}
+
+std::optional<std::int32_t> decodeFocusedPid(DBusMessage* message) {
+  if (!carries(message, DBUS_TYPE_INT32_AS_STRING)) return std::nullopt;
+  DBusMessageIter iter;
+  dbus_message_iter_init(message, &iter);
+  return readBasic<dbus_int32_t>(&iter);
+}
+
+std::optional<std::vector<ShellWindow>> decodeWindows(DBusMessage* message) {
+  if (!carries(message, "a(uibbdii)")) return std::nullopt;
+  DBusMessageIter iter;
+  DBusMessageIter array;
+  dbus_message_iter_init(message, &iter);
+  dbus_message_iter_recurse(&iter, &array);
+  std::vector<ShellWindow> windows;
+  while (dbus_message_iter_get_arg_type(&array) == DBUS_TYPE_STRUCT) {
+    DBusMessageIter fields;
+    dbus_message_iter_recurse(&array, &fields);
+    ShellWindow w;
+    w.type = readBasic<dbus_uint32_t>(&fields);
+    w.stackLayer = readBasic<dbus_int32_t>(&fields);
+    w.minimized = readBool(&fields);
+    w.onActiveWorkspace = readBool(&fields);
+    w.opacity = readBasic<double>(&fields);
+    w.width = readBasic<dbus_int32_t>(&fields);
+    w.height = readBasic<dbus_int32_t>(&fields);
+    windows.push_back(w);
+    dbus_message_iter_next(&array);
+  }
+  return windows;
+}
+
+std::optional<PointerReading> decodePointer(DBusMessage* message) {
+  if (!carries(message, DBUS_TYPE_BOOLEAN_AS_STRING DBUS_TYPE_UINT64_AS_STRING))
+    return std::nullopt;
+  DBusMessageIter iter;
+  dbus_message_iter_init(message, &iter);
+  PointerReading reading;
+  reading.primaryDown = readBool(&iter);
+  reading.dragCount = readBasic<dbus_uint64_t>(&iter);
+  return reading;
+}
+
+}  // namespace gnome

@@ -1,0 +1,19 @@
+// A window the extension describes, as the platform's window description.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/value.h"
+#include "shell_interface.h"
+
+namespace gnome {
+
+// The layer from mutter's window type and stack layer, mirroring the X11 table: 0 only for an
+// ordinary window (NORMAL, DIALOG or MODAL_DIALOG) in the normal stack layer.
+std::int64_t windowLayer(std::uint32_t type, std::int32_t stackLayer);
+
+// Owner, layer, alpha and bounds; a minimized window or one on another workspace has no layer,
+// alpha or bounds, as a window off screen on X11.
+platform::Value describeWindow(std::int32_t ownerPid, const ShellWindow& window);
+
+}  // namespace gnome

@@ -1,0 +1,40 @@
+// The platform operations on Linux: each goes to the desktop backend chosen for the process.
+#include "desktop_backend.h"
+#include "executable_path.h"
+#include "platform/platform.h"
+#include "running_app.h"
+
+namespace platform {
+
+// The backends keep their counts themselves; this only stands for "the drag pasteboard".
+struct Pasteboard {};
+
+AppRef frontmostApplication() { return linux_layer::chosenBackend().frontmostApplication(); }
+
+std::int32_t processIdentifier(const RunningApp& app) { return app.pid; }
+
+std::optional<std::string> bundlePath(const RunningApp& app) {
+  return linux_layer::executablePath(app.pid);
+}
+
+std::optional<Value> copyOnScreenWindowList() {
+  return linux_layer::chosenBackend().copyOnScreenWindowList();
+}
+
+std::uint64_t pressedMouseButtons() { return linux_layer::chosenBackend().pressedMouseButtons(); }
+
+Pasteboard* dragPasteboard() {
+  static Pasteboard board;
+  static bool watching = false;
+  if (!watching) {
+    watching = true;
+    linux_layer::chosenBackend().watchDrags();
+  }
+  return &board;
+}
+
+std::int64_t changeCount(Pasteboard* /*board*/) {
+  return linux_layer::chosenBackend().changeCount();
+}
+
+}  // namespace platform

@@ -1,0 +1,159 @@
+// Decoding the extension's replies: the exact signature or nothing, error replies refused.
+#include <dbus/dbus.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "platform/gnome/reply_decoding.h"
+
+namespace {
+
+struct MessageDeleter {
+  void operator()(DBusMessage* m) const { dbus_message_unref(m); }
+};
+using Message = std::unique_ptr<DBusMessage, MessageDeleter>;
+
+Message reply(const std::function<void(DBusMessageIter*)>& fill) {
+  Message m(dbus_message_new(DBUS_MESSAGE_TYPE_METHOD_RETURN));
+  dbus_message_set_reply_serial(m.get(), 1);
+  DBusMessageIter iter;
+  dbus_message_iter_init_append(m.get(), &iter);
+  fill(&iter);
+  return m;
+}
+
+template <typename T>
+void put(DBusMessageIter* iter, int type, T value) {
+  dbus_message_iter_append_basic(iter, type, &value);
+}
+
+void putWindow(DBusMessageIter* array, dbus_uint32_t type, dbus_int32_t layer, bool minimized,
+               bool onWorkspace, double opacity, dbus_int32_t w, dbus_int32_t h) {
+  DBusMessageIter s;
+  dbus_message_iter_open_container(array, DBUS_TYPE_STRUCT, nullptr, &s);
+  put(&s, DBUS_TYPE_UINT32, type);
+  put(&s, DBUS_TYPE_INT32, layer);
+  put<dbus_bool_t>(&s, DBUS_TYPE_BOOLEAN, minimized);
+  put<dbus_bool_t>(&s, DBUS_TYPE_BOOLEAN, onWorkspace);
+  put(&s, DBUS_TYPE_DOUBLE, opacity);
+  put(&s, DBUS_TYPE_INT32, w);
+  put(&s, DBUS_TYPE_INT32, h);
+  dbus_message_iter_close_container(array, &s);
+}
+
+void windowsOf(DBusMessageIter* iter, const char* element,
+               const std::function<void(DBusMessageIter*)>& fill) {
+  DBusMessageIter array;
+  dbus_message_iter_open_container(iter, DBUS_TYPE_ARRAY, element, &array);
+  fill(&array);
+  dbus_message_iter_close_container(iter, &array);
+}
+
+TEST(GnomeDecoding, ReadsTheInterfacesReplies) {
+  EXPECT_EQ(gnome::decodeVersion(reply([](auto* i) { put(i, DBUS_TYPE_UINT32, 1u); }).get()), 1u);
+  EXPECT_EQ(gnome::decodeFocusedPid(reply([](auto* i) { put(i, DBUS_TYPE_INT32, 77); }).get()), 77);
+  EXPECT_EQ(gnome::decodeFocusedPid(reply([](auto* i) { put(i, DBUS_TYPE_INT32, -1); }).get()), -1);
+
+  Message pointer = reply([](auto* i) {
+    put<dbus_bool_t>(i, DBUS_TYPE_BOOLEAN, TRUE);
+    put<dbus_uint64_t>(i, DBUS_TYPE_UINT64, 9000000000ull);
+  });
+  auto reading = gnome::decodePointer(pointer.get());
+  ASSERT_TRUE(reading);
+  EXPECT_TRUE(reading->primaryDown);
+  EXPECT_EQ(reading->dragCount, 9000000000ull);
+
+  Message windows = reply([](auto* i) {
+    windowsOf(i, "(uibbdii)", [](auto* a) {
+      putWindow(a, 0, 2, false, true, 0.75, 640, 480);
+      putWindow(a, 7, 4, true, false, 1.0, -3, 20);
+    });
+  });
+  auto list = gnome::decodeWindows(windows.get());
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_EQ((*list)[0].type, 0u);
+  EXPECT_EQ((*list)[0].stackLayer, 2);
+  EXPECT_FALSE((*list)[0].minimized);
+  EXPECT_TRUE((*list)[0].onActiveWorkspace);
+  EXPECT_EQ((*list)[0].opacity, 0.75);
+  EXPECT_EQ((*list)[0].width, 640);
+  EXPECT_EQ((*list)[0].height, 480);
+  EXPECT_EQ((*list)[1].type, 7u);
+  EXPECT_TRUE((*list)[1].minimized);
+  EXPECT_FALSE((*list)[1].onActiveWorkspace);
+  EXPECT_EQ((*list)[1].width, -3);
+
+  auto none =
+      gnome::decodeWindows(reply([](auto* i) { windowsOf(i, "(uibbdii)", [](auto*) {}); }).get());
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
+}
+
+TEST(GnomeDecoding, PointerChangedSignalReadsLikeTheReply) {
+  Message signal(dbus_message_new_signal("/org/desktopprobes/Shell", "org.desktopprobes.Shell1",
+                                         "PointerChanged"));
+  dbus_bool_t down = FALSE;
+  dbus_uint64_t count = 3;
+  dbus_message_append_args(signal.get(), DBUS_TYPE_BOOLEAN, &down, DBUS_TYPE_UINT64, &count,
+                           DBUS_TYPE_INVALID);
+  auto reading = gnome::decodePointer(signal.get());
+  ASSERT_TRUE(reading);
+  EXPECT_FALSE(reading->primaryDown);
+  EXPECT_EQ(reading->dragCount, 3u);
+}
+
+// Anything but the exact signature, and every error reply, is no answer.
+TEST(GnomeDecoding, RefusesWrongSignaturesAndErrors) {
+  struct Case {
+    const char* name;
+    Message message;
+  };
+  Message error(dbus_message_new(DBUS_MESSAGE_TYPE_ERROR));
+  dbus_message_set_error_name(error.get(), "org.desktopprobes.Error.Test");
+  dbus_message_set_reply_serial(error.get(), 1);
+  dbus_uint32_t one = 1;
+  dbus_message_append_args(error.get(), DBUS_TYPE_UINT32, &one, DBUS_TYPE_INVALID);
+
+  std::vector<Case> cases;
+  cases.push_back({"empty", reply([](auto*) {})});
+  cases.push_back({"string", reply([](auto* i) { put(i, DBUS_TYPE_STRING, "1"); })});
+  cases.push_back({"int64", reply([](auto* i) { put<dbus_int64_t>(i, DBUS_TYPE_INT64, 1); })});
+  cases.push_back({"two_values", reply([](auto* i) {
+                     put(i, DBUS_TYPE_UINT32, 1u);
+                     put(i, DBUS_TYPE_UINT32, 1u);
+                   })});
+  cases.push_back({"short_struct", reply([](auto* i) {
+                     windowsOf(i, "(uibbdi)", [](auto* a) {
+                       DBusMessageIter s;
+                       dbus_message_iter_open_container(a, DBUS_TYPE_STRUCT, nullptr, &s);
+                       put(&s, DBUS_TYPE_UINT32, 0u);
+                       put(&s, DBUS_TYPE_INT32, 2);
+                       put<dbus_bool_t>(&s, DBUS_TYPE_BOOLEAN, FALSE);
+                       put<dbus_bool_t>(&s, DBUS_TYPE_BOOLEAN, TRUE);
+                       put(&s, DBUS_TYPE_DOUBLE, 1.0);
+                       put(&s, DBUS_TYPE_INT32, 640);
+                       dbus_message_iter_close_container(a, &s);
+                     });
+                   })});
+  cases.push_back({"array_of_ints", reply([](auto* i) {
+                     windowsOf(i, "i", [](auto* a) { put(a, DBUS_TYPE_INT32, 5); });
+                   })});
+  cases.push_back({"pointer_as_int", reply([](auto* i) {
+                     put<dbus_int32_t>(i, DBUS_TYPE_INT32, 1);
+                     put<dbus_uint64_t>(i, DBUS_TYPE_UINT64, 1);
+                   })});
+  cases.push_back({"error_reply", std::move(error)});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(gnome::decodeVersion(c.message.get()).has_value());
+    EXPECT_FALSE(gnome::decodeFocusedPid(c.message.get()).has_value());
+    EXPECT_FALSE(gnome::decodeWindows(c.message.get()).has_value());
+    EXPECT_FALSE(gnome::decodePointer(c.message.get()).has_value());
+  }
+  EXPECT_FALSE(gnome::decodeVersion(nullptr).has_value());
+}
+
+}  // namespace

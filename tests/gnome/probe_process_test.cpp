@@ -1,0 +1,255 @@
+// The built activeprobe in a GNOME Wayland session whose extension a scripted stand-in plays on a
+// private bus: which desktop answers, the line it prints, and the defaults when the shell fails.
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "fake_shell.h"
+#include "tests/support/child_process.h"
+#include "tests/support/xvfb_server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace gnometest;
+
+const std::string kNothing = "{\"path\":\"\",\"shown\":false}\n";
+
+std::string jsonPath(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    if (c == '/') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+std::string reportOf(const std::string& path, bool shown) {
+  return "{\"path\":\"" + jsonPath(path) + "\",\"shown\":" + (shown ? "true" : "false") + "}\n";
+}
+
+testsupport::ChildResult runProbe(std::map<std::string, std::string> env) {
+  testsupport::ChildOptions options;
+  options.env = std::move(env);
+  options.replaceEnvironment = true;
+  return testsupport::runChild(testsupport::toolPath("activeprobe"), options);
+}
+
+class ProbeOnGnome : public testing::Test {
+ protected:
+  void SetUp() override {
+    bus = startSessionBus();
+    ASSERT_FALSE(bus.address.empty());
+    shell = startFakeShell(bus);
+    ASSERT_TRUE(shell.ready);
+  }
+  void TearDown() override {
+    stopFakeShell(shell);
+    stopSessionBus(bus);
+  }
+  // Runs the lines, then the probe in the session (no X display).
+  testsupport::ChildResult probeAfter(const std::vector<std::string>& script) {
+    for (const std::string& line : script) EXPECT_EQ(tell(shell, line), "ok") << line;
+    return runProbe(waylandSessionEnv(bus));
+  }
+  SessionBus bus;
+  FakeShell shell;
+};
+
+struct LineCase {
+  const char* name;
+  std::vector<std::string> script;  // after "own" and "focused self"
+  bool named;                       // the line names the fake's executable
+  bool shown;
+};
+
+// window TYPE STACK_LAYER MINIMIZED ON_WORKSPACE OPACITY WIDTH HEIGHT
+TEST_F(ProbeOnGnome, PrintsTheFocusedProcessAndItsShownWindow) {
+  const std::vector<LineCase> cases = {
+      {"normal_window", {"window 0 2 0 1 1 800 600"}, true, true},
+      {"no_window", {}, true, false},
+      {"only_a_small_window", {"window 0 2 0 1 1 60 600"}, true, false},
+      {"big_window_minimized", {"window 0 2 1 1 1 800 600"}, true, false},
+      {"big_window_on_another_workspace", {"window 0 2 0 0 1 800 600"}, true, false},
+      {"modal_dialog", {"window 4 2 0 1 1 800 600"}, true, true},
+      {"utility_only", {"window 7 2 0 1 1 800 600"}, true, false},
+      {"kept_above", {"window 0 4 0 1 1 800 600"}, true, false},
+      {"fully_transparent", {"window 0 2 0 1 0 800 600"}, true, false},
+      {"negative_size", {"window 0 2 0 1 1 -800 -600"}, true, false},
+      {"small_then_shown", {"window 0 2 0 1 1 20 20", "window 3 2 0 1 0.5 400 300"}, true, true},
+      {"windows_error", {"window 0 2 0 1 1 800 600", "mode WindowsOf error"}, true, false},
+      {"windows_wrong_signature",
+       {"window 0 2 0 1 1 800 600", "mode WindowsOf wrong"},
+       true,
+       false},
+      {"windows_never_answered",
+       {"window 0 2 0 1 1 800 600", "mode WindowsOf silent"},
+       true,
+       false},
+      {"windows_past_the_size_limit",
+       {"window 0 2 0 1 1 800 600", "mode WindowsOf huge"},
+       true,
+       false},
+      {"nothing_focused", {"focused -1"}, false, false},
+      {"focus_error", {"mode FocusedPid error"}, false, false},
+      {"focus_wrong_signature", {"mode FocusedPid wrong"}, false, false},
+      {"focus_never_answered", {"mode FocusedPid silent"}, false, false},
+      {"focus_on_a_gone_process", {"focused 2147483647"}, false, false},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    stopFakeShell(shell);
+    shell = startFakeShell(bus);
+    ASSERT_TRUE(shell.ready);
+    std::vector<std::string> script = {"own", "focused self"};
+    script.insert(script.end(), c.script.begin(), c.script.end());
+    testsupport::ChildResult result = probeAfter(script);
+    EXPECT_EQ(result.out, c.named ? reportOf(fakeShellPath(), c.shown) : kNothing);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitStatus, 0);
+  }
+}
+
+// A shell that holds its name and answers nothing, frozen before or after the choice's question:
+// the default line, in time, quietly.
+TEST_F(ProbeOnGnome, FrozenShellGivesTheDefaultLine) {
+  ASSERT_EQ(tell(shell, "own"), "ok");
+  ASSERT_EQ(tell(shell, "focused self"), "ok");
+  ASSERT_EQ(tell(shell, "window 0 2 0 1 1 800 600"), "ok");
+  freeze(shell);
+  testsupport::ChildOptions options;
+  options.env = waylandSessionEnv(bus);
+  options.replaceEnvironment = true;
+  options.timeout = 3s;  // far beyond the probe's own bound; only a hang reaches it
+  testsupport::ChildResult result =
+      testsupport::runChild(testsupport::toolPath("activeprobe"), options);
+  thaw(shell);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.out, kNothing);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exitStatus, 0);
+}
+
+// Where the bus is found: the address's unix entries only (never a TCP name lookup or a program
+// started), else $XDG_RUNTIME_DIR/bus.
+TEST(ProbeFindsTheBus, ByItsUnixAddressOrInTheRuntimeDirectory) {
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("gnome-runtime-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::string socket = (dir / "bus").string();
+  SessionBus bus = startSessionBus("unix:path=" + socket);
+  ASSERT_FALSE(bus.address.empty());
+  FakeShell shell = startFakeShell(bus);
+  ASSERT_TRUE(shell.ready);
+  for (const char* line : {"own", "focused self", "window 0 2 0 1 1 800 600"})
+    ASSERT_EQ(tell(shell, line), "ok");
+  const std::string gnomeLine = reportOf(fakeShellPath(), true);
+
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> env;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"runtime_directory", {{"XDG_RUNTIME_DIR", dir.string()}}, gnomeLine},
+      {"unix_entry_after_tcp",
+       {{"DBUS_SESSION_BUS_ADDRESS", "tcp:host=localhost,port=9;unix:path=" + socket}},
+       gnomeLine},
+      {"abstract_socket_nobody_serves",
+       {{"DBUS_SESSION_BUS_ADDRESS", "unix:abstract=/nobody/serves/this"}},
+       kNothing},
+      {"tcp_only", {{"DBUS_SESSION_BUS_ADDRESS", "tcp:host=localhost,port=9"}}, kNothing},
+      {"program", {{"DBUS_SESSION_BUS_ADDRESS", "unixexec:path=/bin/true"}}, kNothing},
+      {"autolaunch", {{"DBUS_SESSION_BUS_ADDRESS", "autolaunch:"}}, kNothing},
+      {"not_an_address", {{"DBUS_SESSION_BUS_ADDRESS", "%%%,=;:"}}, kNothing},
+      {"no_bus_at_all", {{"XDG_RUNTIME_DIR", "/nonexistent"}}, kNothing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, std::string> env = c.env;
+    env["WAYLAND_DISPLAY"] = "wayland-test";
+    env["DBUS_FATAL_WARNINGS"] = "1";  // the host's setting must not make libdbus abort or print
+    testsupport::ChildResult result = runProbe(env);
+    EXPECT_EQ(result.out, c.line);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitStatus, 0);
+  }
+  stopFakeShell(shell);
+  stopSessionBus(bus);
+  std::filesystem::remove_all(dir);
+}
+
+// ---- The choice of desktop ----
+
+// An X client whose window holds the input focus on a display without a window manager, so an
+// X11 answer names it.
+struct FocusedXClient {
+  testsupport::RunningChild child;
+};
+
+FocusedXClient startFocusedXClient(const std::string& display) {
+  FocusedXClient client;
+  testsupport::ChildOptions options;
+  options.env = {{"DISPLAY", display}};
+  options.replaceEnvironment = true;
+  options.args = {"--size", "300x200"};
+  client.child = testsupport::startChild(testsupport::toolPath("x11_window_client"), options);
+  std::string id = lineFrom(client.child, 5s);
+  if (id.empty()) return client;
+  xcb_connection_t* conn = xcb_connect(display.c_str(), nullptr);
+  if (!xcb_connection_has_error(conn)) {
+    auto window = static_cast<xcb_window_t>(std::stoul(id, nullptr, 0));
+    xcb_set_input_focus(conn, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+    std::free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+  }
+  xcb_disconnect(conn);
+  return client;
+}
+
+struct ChoiceCase {
+  const char* name;
+  bool wayland;
+  std::vector<std::string> script;
+  bool gnomeAnswers;
+};
+
+TEST_F(ProbeOnGnome, AsksTheExtensionOnlyInWaylandAndOnlyWhenItAnswers) {
+  testsupport::XvfbServer xvfb = testsupport::startXvfb();
+  ASSERT_FALSE(xvfb.display.empty());
+  FocusedXClient xclient = startFocusedXClient(xvfb.display);
+  ASSERT_GT(xclient.child.pid, 0);
+  std::string x11Line = reportOf(testsupport::toolPath("x11_window_client"), true);
+  std::string gnomeLine = reportOf(fakeShellPath(), true);
+
+  const std::vector<ChoiceCase> cases = {
+      {"not_wayland", false, {"own"}, false},
+      {"wayland_without_owner", true, {}, false},
+      {"wayland_extension_v1", true, {"own"}, true},
+      {"wayland_other_version", true, {"own", "version 2"}, false},
+      {"wayland_version_error", true, {"own", "mode Version error"}, false},
+      {"wayland_version_wrong_signature", true, {"own", "mode Version wrong"}, false},
+      {"wayland_version_never_answered", true, {"own", "mode Version silent"}, false},
+  };
+  for (const ChoiceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    stopFakeShell(shell);
+    shell = startFakeShell(bus);
+    ASSERT_TRUE(shell.ready);
+    std::vector<std::string> script = c.script;
+    script.insert(script.end(), {"focused self", "window 0 2 0 1 1 800 600"});
+    for (const std::string& line : script) ASSERT_EQ(tell(shell, line), "ok") << line;
+    auto env = waylandSessionEnv(bus, xvfb.display);
+    if (!c.wayland) env.erase("WAYLAND_DISPLAY");
+    testsupport::ChildResult result = runProbe(env);
+    EXPECT_EQ(result.out, c.gnomeAnswers ? gnomeLine : x11Line);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitStatus, 0);
+  }
+  testsupport::finishChild(xclient.child, 5s);
+  testsupport::stopXvfb(xvfb);
+}
+
+}  // namespace
