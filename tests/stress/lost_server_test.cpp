@@ -57,6 +57,15 @@ struct SentryOutput {
     lines.push_back(line);
     return line;
   }
+
+  // With what came after the last line read, the lines that break the alternation from a start.
+  long linesOutOfTurn(const std::string& rest) {
+    std::istringstream tail(rest);
+    for (std::string line; std::getline(tail, line);) lines.push_back(line);
+    long bad = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) bad += lines[i] != (i % 2 == 0 ? kStart : kEnd);
+    return bad;
+  }
 };
 
 // Drags until the sentry reports one, which proves it is connected and subscribed; leaves the
@@ -123,11 +132,7 @@ TEST(LostServer, SentryReconnectsAfterEachKillAndReportsDragsAgain) {
   }
   testsupport::ChildResult end = testsupport::finishChild(sentry, 10s);
   testsupport::stopXvfb(server);
-  std::istringstream rest(end.out);
-  for (std::string line; std::getline(rest, line);) out.lines.push_back(line);
-  long badLines = 0;
-  for (std::size_t i = 0; i < out.lines.size(); ++i)
-    badLines += out.lines[i] != (i % 2 == 0 ? kStart : kEnd);
+  long badLines = out.linesOutOfTurn(end.out);
 
   stress::reportFigures("sentry_lost_server",
                         {{"kills", cycles},
@@ -338,11 +343,7 @@ TEST(FrozenServer, SentryEndsADragWhenTheServerStopsAndReportsDragsOnceItResumes
     end = testsupport::finishChild(sentry, 10s);
   }
   testsupport::stopXvfb(server);
-  std::istringstream rest(end.out);
-  for (std::string line; std::getline(rest, line);) out.lines.push_back(line);
-  long badLines = 0;
-  for (std::size_t i = 0; i < out.lines.size(); ++i)
-    badLines += out.lines[i] != (i % 2 == 0 ? kStart : kEnd);
+  long badLines = out.linesOutOfTurn(end.out);
   stress::reportFigures("sentry_frozen_server", {{"ms_to_end_line", endMs},
                                                  {"ms_to_drag_after_resume", resumedMs},
                                                  {"bad_lines", badLines}});
