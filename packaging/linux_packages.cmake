@@ -27,9 +27,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 set(CPACK_PACKAGE_FILE_NAME ${PACKAGE_NAME}-${PROJECT_VERSION}-linux-${PACKAGE_ARCHITECTURE})
 set(CPACK_GENERATOR TGZ DEB)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/packages)
-# Archives of files owned by root with plain modes, whoever builds them.
-set(CPACK_SET_DESTDIR OFF)
+# A host ships the tools, not their symbols: stripped, they are a third of the size.
 set(CPACK_STRIP_FILES ON)
+# Folders get plain modes whatever the builder's umask.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
