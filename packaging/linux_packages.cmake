@@ -27,7 +27,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 set(CPACK_PACKAGE_FILE_NAME ${PACKAGE_NAME}-${PROJECT_VERSION}-linux-${PACKAGE_ARCHITECTURE})
 set(CPACK_GENERATOR TGZ DEB)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/packages)
-# A host ships the tools, not their symbols: stripped, they are a third of the size.
+# A host ships the tools, not their symbols: stripped, about a fifth smaller.
 set(CPACK_STRIP_FILES ON)
 # Folders get plain modes whatever the builder's umask.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
