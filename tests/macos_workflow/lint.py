@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Lints the macOS workflow where it cannot run: the YAML parses into jobs whose steps each run a
-command or use an action, job conditions read no secrets and name jobs they need, every shell step
+"""Lints a workflow (the macOS one by default) where it cannot run: the YAML parses into jobs whose
+steps each run a command or use an action, or that call a workflow of this repository that can be
+called, job conditions read no secrets and name jobs they need, every shell step
 passes `bash -n` and shellcheck (GitHub expressions stood in for by a word), every script of the
 repository a step calls exists and is executable, and those scripts pass shellcheck or compile.
 
-Usage: lint.py <repository>"""
+Usage: lint.py <repository> [workflow file name, macos.yml by default]"""
 import pathlib
 import py_compile
 import re
@@ -21,7 +22,7 @@ SECRETS = re.compile(r"(?<![\w-])secrets\.")
 
 def main() -> int:
     repo = pathlib.Path(sys.argv[1]).resolve()
-    workflow_file = repo / ".github/workflows/macos.yml"
+    workflow_file = repo / ".github/workflows" / (sys.argv[2] if len(sys.argv) > 2 else "macos.yml")
     workflow = yaml.safe_load(workflow_file.read_text())
     problems = []
     scripts = set()
@@ -33,6 +34,9 @@ def main() -> int:
         problems.append("no triggers")
     for job_name, job in jobs.items():
         where = f"job {job_name}"
+        if "uses" in job:
+            problems += check_called_workflow(where, repo, job["uses"])
+            continue
         if "runs-on" not in job:
             problems.append(f"{where}: no runs-on")
         needs = job.get("needs", [])
@@ -80,6 +84,19 @@ def main() -> int:
     print(f"{len(jobs)} jobs, {len(scripts)} repository scripts called, "
           f"{'problems: ' + str(len(problems)) if problems else 'no problems'}")
     return 1 if problems else 0
+
+
+def check_called_workflow(where, repo, uses):
+    if not uses.startswith("./.github/workflows/"):
+        return [f"{where}: calls {uses}, not a workflow of this repository"]
+    called = repo / uses
+    if not called.is_file():
+        return [f"{where}: calls {uses}, which does not exist"]
+    called_workflow = yaml.safe_load(called.read_text())
+    triggers = called_workflow.get(True, called_workflow.get("on")) or {}
+    if "workflow_call" not in triggers:
+        return [f"{where}: calls {uses}, which has no workflow_call trigger"]
+    return []
 
 
 def check_shell(where, script):
