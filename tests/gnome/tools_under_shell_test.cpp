@@ -59,8 +59,8 @@ std::string trimmed(std::string text) {
 
 std::string callOn(const std::string& name, const std::string& path, const std::string& method,
                    const std::vector<std::string>& args = {}) {
-  std::vector<std::string> argv = {"gdbus", "call",   "--session", "--dest", name,
-                                   "--object-path", path, "--method", method, "--"};
+  std::vector<std::string> argv = {"gdbus",         "call", "--session", "--dest", name,
+                                   "--object-path", path,   "--method",  method,   "--"};
   argv.insert(argv.end(), args.begin(), args.end());
   return trimmed(inside(argv).out);
 }
@@ -134,8 +134,8 @@ std::string copyIntoSession(const std::string& from, const std::string& name) {
 }
 
 void setExtension(const std::string& action) {  // Enable or Disable, as gnome-extensions does
-  callOn("org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell.Extensions." + action + "Extension",
-         {testsupport::kProbesExtensionUuid});
+  callOn("org.gnome.Shell", "/org/gnome/Shell",
+         "org.gnome.Shell.Extensions." + action + "Extension", {testsupport::kProbesExtensionUuid});
 }
 
 // Presses on (x, y), moves by (dx, dy) in ten steps, and releases unless asked to hold.
@@ -168,6 +168,14 @@ std::pair<int, int> dragSourceOf(const std::string& pid) {
   return {frame[0] + 22, frame[1] + frame[3] - 28};
 }
 
+// A drag from the app's clipboard dialog, the app in front.
+void dragFrom(const std::string& pid) {
+  ASSERT_TRUE(bringToFront(pid));
+  std::this_thread::sleep_for(500ms);  // placed and raised
+  auto [x, y] = dragSourceOf(pid);
+  dragWithPointer(x, y, 50, -30);
+}
+
 // One probe run: exit 0, nothing on standard error, one line the strict decoder accepts.
 std::optional<testsupport::ReportLine> runProbe() {
   ChildResult run = inside({insideProbe});
@@ -180,8 +188,8 @@ std::optional<testsupport::ReportLine> runProbe() {
 }
 
 RunningChild startSentry() {
-  RunningChild sentry = testsupport::startChild(testsupport::gnomeSessionScript(),
-                                                testsupport::inGnomeSession(session, {insideSentry}));
+  RunningChild sentry = testsupport::startChild(
+      testsupport::gnomeSessionScript(), testsupport::inGnomeSession(session, {insideSentry}));
   std::this_thread::sleep_for(1s);  // connected and subscribed
   return sentry;
 }
@@ -273,8 +281,8 @@ TEST_F(ToolsUnderGnomeShell, ProbeNamesWhatIsInFront) {
       {"a big window minimized, a small one focused",
        [&] {
          testInput("ShowOverview", {"false"});
-         std::string pid = windowClient({"--count", "2", "--size", "400x300", "--size", "40x200",
-                                         "--first-iconic"});
+         std::string pid = windowClient(
+             {"--count", "2", "--size", "400x300", "--size", "40x200", "--first-iconic"});
          // The big window minimized (layer 2, minimized, on the active workspace).
          EXPECT_TRUE(waitFor([&] {
            return probesCall("WindowsOf", {pid}).find("2, true, true") != std::string::npos;
@@ -311,16 +319,20 @@ struct SentryCase {
   std::string output;
 };
 
+// A sentry of its own for each case: its whole output by the end of its input.
+void runSentryCases(const std::vector<SentryCase>& cases) {
+  for (const SentryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunningChild sentry = startSentry();
+    c.act();
+    EXPECT_EQ(endSentry(sentry), c.output);
+  }
+}
+
 TEST_F(ToolsUnderGnomeShell, SentryReportsRealDrags) {
   ASSERT_FALSE(nativePid.empty()) << "needs the native app of the probe's cases";
   const std::vector<SentryCase> cases = {
-      {"a native drag",
-       [] {
-         ASSERT_TRUE(bringToFront(nativePid));
-         auto [x, y] = dragSourceOf(nativePid);
-         dragWithPointer(x, y, 50, -30);
-       },
-       std::string(kStart) + kEnd},
+      {"a native drag", [] { dragFrom(nativePid); }, std::string(kStart) + kEnd},
       {"a click",
        [] {
          ASSERT_TRUE(bringToFront(nativePid));
@@ -332,24 +344,17 @@ TEST_F(ToolsUnderGnomeShell, SentryReportsRealDrags) {
        [] {
          x11AppPid = spawnApp({"env", "GDK_BACKEND=x11", "gtk3-demo", "--run", "clipboard"});
          frameOf(x11AppPid, "Clipboard");
-         ASSERT_TRUE(bringToFront(x11AppPid));
-         std::this_thread::sleep_for(500ms);  // placed and raised
-         auto [x, y] = dragSourceOf(x11AppPid);
-         dragWithPointer(x, y, 50, -30);
+         dragFrom(x11AppPid);
        },
        std::string(kStart) + kEnd},
   };
-  for (const SentryCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    RunningChild sentry = startSentry();
-    c.act();
-    EXPECT_EQ(endSentry(sentry), c.output);
-  }
+  runSentryCases(cases);
 }
 
 // Without our extension the tools read Xwayland, as on any X11 desktop: honest but partial.
 TEST_F(ToolsUnderGnomeShell, FallBackQuietlyWithoutTheExtension) {
   ASSERT_FALSE(nativePid.empty() || xtermPid.empty()) << "needs the apps of the probe's cases";
+  ASSERT_FALSE(x11AppPid.empty()) << "needs the X11 app of the sentry's cases";
   setExtension("Disable");
   ASSERT_TRUE(waitFor([] { return !nameOwned(kProbesName); }));
 
@@ -366,10 +371,17 @@ TEST_F(ToolsUnderGnomeShell, FallBackQuietlyWithoutTheExtension) {
     EXPECT_TRUE(line->shown);
   }
 
+  // Xwayland sees drags between X11 windows only.
+  const std::vector<SentryCase> cases = {
+      {"a native drag, unseen", [] { dragFrom(nativePid); }, ""},
+      {"an X11 drag", [] { dragFrom(x11AppPid); }, std::string(kStart) + kEnd},
+  };
+  runSentryCases(cases);
+
   setExtension("Enable");
   EXPECT_TRUE(waitFor([] { return nameOwned(kProbesName); }))
-      << callOn("org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell.Extensions.GetExtensionInfo",
-                {testsupport::kProbesExtensionUuid})
+      << callOn("org.gnome.Shell", "/org/gnome/Shell",
+                "org.gnome.Shell.Extensions.GetExtensionInfo", {testsupport::kProbesExtensionUuid})
       << inside({"gsettings", "get", "org.gnome.shell", "enabled-extensions"}).out;
 }
 
