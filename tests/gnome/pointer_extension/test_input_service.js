@@ -11,8 +11,10 @@ const kTestInterfaceXml = `<node>
     </method>
     <method name="ShowOverview"><arg type="b" direction="in" name="shown"/></method>
     <method name="OverviewShown"><arg type="b" direction="out"/></method>
+    <method name="FocusedWindowPid"><arg type="i" direction="out"/></method>
     <method name="Activate"><arg type="i" direction="in" name="pid"/><arg type="b" direction="out"/></method>
     <method name="Minimize"><arg type="i" direction="in" name="pid"/><arg type="b" direction="out"/></method>
+    <method name="Unminimize"><arg type="i" direction="in" name="pid"/><arg type="b" direction="out"/></method>
     <method name="MakeAbove"><arg type="i" direction="in" name="pid"/><arg type="b" direction="out"/></method>
     <method name="MoveToWorkspace">
       <arg type="i" direction="in" name="pid"/><arg type="i" direction="in" name="index"/>
@@ -72,6 +74,12 @@ var TestInputService = class TestInputService {
         return Main.overview.visible;
     }
 
+    // Mutter's own focus, overview or not, so tests can wait for it with our extension disabled.
+    FocusedWindowPid() {
+        const focused = global.display.focus_window;
+        return focused ? focused.get_pid() : -1;
+    }
+
     // The pid's topmost normal or dialog window, focused and raised.
     Activate(pid) {
         const target = windowsOfPid(pid).find(w => w.get_window_type() === Meta.WindowType.NORMAL);
@@ -83,6 +91,10 @@ var TestInputService = class TestInputService {
 
     Minimize(pid) {
         return this._eachNormal(pid, w => w.minimize());
+    }
+
+    Unminimize(pid) {
+        return this._eachNormal(pid, w => w.unminimize());
     }
 
     MakeAbove(pid) {

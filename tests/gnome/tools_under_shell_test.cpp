@@ -1,0 +1,401 @@
+// The built activeprobe and grabsentry run as a host runs them, as the session's user, under one
+// real headless GNOME Shell with our extension (43 here, 48 in the Debian 13 chroot; the
+// generation comes from GNOME_SHELL_GENERATION), against real native and Xwayland windows.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/child_process.h"
+#include "tests/support/gnome_session.h"
+#include "tests/support/report_json.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::ChildResult;
+using testsupport::GnomeSession;
+using testsupport::RunningChild;
+
+constexpr char kStart[] = "{\"drag\":true}\n";
+constexpr char kEnd[] = "{\"drag\":false}\n";
+constexpr char kProbesName[] = "org.desktopprobes.Shell";
+
+std::string generation() {
+  const char* value = std::getenv("GNOME_SHELL_GENERATION");
+  return value ? value : "43";
+}
+
+// The chroot has neither the sanitizers' runtimes nor every library the test build links, so
+// there the tools run as released (static); here the sanitized build runs.
+std::string builtTool(const std::string& name) {
+  return generation() == "43" ? testsupport::toolPath(name)
+                              : std::string(RELEASED_TOOLS_DIR) + "/" + name;
+}
+
+GnomeSession session;
+// Inside the session's root: the copies of the tools and the window client, and the apps.
+std::string insideProbe, insideSentry, insideWindowClient;
+std::string nativePid, xtermPid, x11AppPid;
+
+ChildResult inside(const std::vector<std::string>& argv) {
+  testsupport::ChildOptions options;
+  options.timeout = 10s;
+  return testsupport::runChild(testsupport::gnomeSessionScript(),
+                               testsupport::inGnomeSession(session, argv, options));
+}
+
+std::string trimmed(std::string text) {
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+std::string callOn(const std::string& name, const std::string& path, const std::string& method,
+                   const std::vector<std::string>& args = {}) {
+  std::vector<std::string> argv = {"gdbus",         "call", "--session", "--dest", name,
+                                   "--object-path", path,   "--method",  method,   "--"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return trimmed(inside(argv).out);
+}
+
+std::string testInput(const std::string& method, const std::vector<std::string>& args = {}) {
+  return callOn("org.desktopprobes.TestInput", "/org/desktopprobes/TestInput",
+                "org.desktopprobes.TestInput." + method, args);
+}
+
+std::string probesCall(const std::string& method, const std::vector<std::string>& args = {}) {
+  return callOn(kProbesName, "/org/desktopprobes/Shell", "org.desktopprobes.Shell1." + method,
+                args);
+}
+
+bool nameOwned(const std::string& name) {
+  return callOn("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                "org.freedesktop.DBus.NameHasOwner", {name}) == "(true,)";
+}
+
+// Polls up to 10 s; true once the condition holds.
+bool waitFor(const std::function<bool()>& condition) {
+  for (int i = 0; i < 50; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(200ms);
+  }
+  return false;
+}
+
+std::string focusedPid() {
+  std::string reply = testInput("FocusedWindowPid");  // "(1234,)"
+  return reply.size() > 3 ? reply.substr(1, reply.size() - 3) : reply;
+}
+
+// The pid's window hidden by nothing: the overview off, the window activated and focused.
+bool bringToFront(const std::string& pid) {
+  return waitFor([&] {
+    testInput("ShowOverview", {"false"});
+    testInput("Activate", {pid});
+    return focusedPid() == pid && testInput("OverviewShown") == "(false,)";
+  });
+}
+
+// "x y width height" of the pid's window with that title, once it is mapped with a size.
+std::vector<int> frameOf(const std::string& pid, const std::string& title) {
+  std::vector<int> frame;
+  waitFor([&] {
+    std::string reply = testInput("FrameOf", {pid, title});  // "((x, y, w, h),)"
+    for (char& c : reply)
+      if (c == '(' || c == ')' || c == ',') c = ' ';
+    std::istringstream in(reply);
+    frame.assign(4, -1);
+    in >> frame[0] >> frame[1] >> frame[2] >> frame[3];
+    return frame[2] > 0;
+  });
+  return frame;
+}
+
+std::string spawnApp(const std::vector<std::string>& argv) {
+  testsupport::ChildOptions options;
+  options.args = {"spawn", session.stateDir};
+  options.args.insert(options.args.end(), argv.begin(), argv.end());
+  return trimmed(testsupport::runChild(testsupport::gnomeSessionScript(), options).out);
+}
+
+std::string copyIntoSession(const std::string& from, const std::string& name) {
+  const std::string insidePath = session.env["XDG_RUNTIME_DIR"] + "/" + name;
+  const std::string host = testsupport::hostPath(session, insidePath);
+  std::filesystem::copy_file(from, host, std::filesystem::copy_options::overwrite_existing);
+  chmod(host.c_str(), 0755);
+  return insidePath;
+}
+
+void setExtension(const std::string& action) {  // Enable or Disable, as gnome-extensions does
+  callOn("org.gnome.Shell", "/org/gnome/Shell",
+         "org.gnome.Shell.Extensions." + action + "Extension", {testsupport::kProbesExtensionUuid});
+}
+
+// Presses on (x, y), moves by (dx, dy) in ten steps, and releases unless asked to hold.
+void dragWithPointer(int x, int y, int dx, int dy, bool release = true) {
+  testInput("MoveTo", {std::to_string(x), std::to_string(y)});
+  std::this_thread::sleep_for(200ms);
+  testInput("Button", {"1", "true"});
+  std::this_thread::sleep_for(200ms);
+  for (int i = 1; i <= 10; ++i) {
+    testInput("MoveTo", {std::to_string(x + dx * i / 10), std::to_string(y + dy * i / 10)});
+    std::this_thread::sleep_for(30ms);
+  }
+  std::this_thread::sleep_for(300ms);
+  if (release) testInput("Button", {"1", "false"});
+  std::this_thread::sleep_for(500ms);
+}
+
+void clickWithPointer(int x, int y) {
+  testInput("MoveTo", {std::to_string(x), std::to_string(y)});
+  std::this_thread::sleep_for(200ms);
+  testInput("Button", {"1", "true"});
+  std::this_thread::sleep_for(300ms);
+  testInput("Button", {"1", "false"});
+  std::this_thread::sleep_for(500ms);
+}
+
+// gtk3-demo's clipboard dialog: its first image icon, a drag source, near the bottom left.
+std::pair<int, int> dragSourceOf(const std::string& pid) {
+  std::vector<int> frame = frameOf(pid, "Clipboard");
+  return {frame[0] + 22, frame[1] + frame[3] - 28};
+}
+
+// A drag from the app's clipboard dialog, the app in front.
+void dragFrom(const std::string& pid) {
+  ASSERT_TRUE(bringToFront(pid));
+  std::this_thread::sleep_for(500ms);  // placed and raised
+  auto [x, y] = dragSourceOf(pid);
+  dragWithPointer(x, y, 50, -30);
+}
+
+// One probe run: exit 0, nothing on standard error, one line the strict decoder accepts.
+std::optional<testsupport::ReportLine> runProbe() {
+  ChildResult run = inside({insideProbe});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, "");
+  std::string why;
+  std::optional<testsupport::ReportLine> line = testsupport::decodeReportOutput(run.out, &why);
+  EXPECT_TRUE(line) << why << ": " << run.out;
+  return line;
+}
+
+RunningChild startSentry() {
+  RunningChild sentry = testsupport::startChild(
+      testsupport::gnomeSessionScript(), testsupport::inGnomeSession(session, {insideSentry}));
+  std::this_thread::sleep_for(1s);  // connected and subscribed
+  return sentry;
+}
+
+// End of input: the sentry's whole output, which must end quietly.
+std::string endSentry(RunningChild& sentry) {
+  ChildResult end = testsupport::finishChild(sentry, 5s);
+  EXPECT_EQ(end.exitStatus, 0);
+  EXPECT_EQ(end.err, "");
+  return end.out;
+}
+
+class ToolsUnderGnomeShell : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (geteuid() != 0) return;
+    session = testsupport::startGnomeSession(
+        generation(), std::string(GNOME_TOOLS_STATE_DIR) + generation(),
+        {testsupport::kProbesExtensionUuid, testsupport::kTestInputExtensionUuid});
+    if (!session.started) return;
+    insideProbe = copyIntoSession(builtTool("activeprobe"), "activeprobe");
+    insideSentry = copyIntoSession(builtTool("grabsentry"), "grabsentry");
+    insideWindowClient = copyIntoSession(WINDOW_CLIENT_PATH, "window_client");
+    // The shell opens the overview when its start-up ends, on 48 after the extensions came up.
+    waitFor([] { return testInput("OverviewShown") == "(true,)"; });
+  }
+  static void TearDownTestSuite() {
+    if (session.started) testsupport::stopGnomeSession(session);
+  }
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "the shell runs as a test user that only root can set up";
+    ASSERT_TRUE(session.started) << "GNOME Shell " << generation() << " did not start";
+  }
+};
+
+struct ProbeCase {
+  const char* name;
+  std::function<std::string()> arrange;  // sets the desktop up; returns the expected path
+  bool shown;
+};
+
+TEST_F(ToolsUnderGnomeShell, ProbeNamesWhatIsInFront) {
+  std::vector<RunningChild> windowClients;
+  // One process with the given window sizes, focused on its last window.
+  auto windowClient = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {insideWindowClient};
+    argv.insert(argv.end(), args.begin(), args.end());
+    windowClients.push_back(testsupport::startChild(testsupport::gnomeSessionScript(),
+                                                    testsupport::inGnomeSession(session, argv)));
+    std::string line;
+    EXPECT_TRUE(testsupport::readLine(windowClients.back(), 10s, &line)) << "no window";
+    const std::string pid = std::to_string(windowClients.back().pid);
+    EXPECT_TRUE(waitFor([&] { return focusedPid() == pid; })) << "not focused: " << pid;
+    return pid;
+  };
+  const std::vector<ProbeCase> cases = {
+      {"nothing focused at the shell's start", [] { return ""; }, false},
+      {"a native GTK app in front",
+       [] {
+         nativePid = spawnApp({"env", "GDK_BACKEND=wayland", "gtk3-demo", "--run", "clipboard"});
+         frameOf(nativePid, "Clipboard");
+         EXPECT_TRUE(bringToFront(nativePid));
+         return "/usr/bin/gtk3-demo";
+       },
+       true},
+      {"the overview shown",
+       [] {
+         testInput("ShowOverview", {"true"});
+         EXPECT_TRUE(waitFor([] { return testInput("OverviewShown") == "(true,)"; }));
+         return "";
+       },
+       false},
+      {"Xwayland's xterm in front",
+       [] {
+         // sh, not bash: Debian's bash puts the prompt in the title.
+         xtermPid = spawnApp({"xterm", "-geometry", "60x20", "-title", "dp-xterm", "-e", "sh"});
+         frameOf(xtermPid, "dp-xterm");
+         EXPECT_TRUE(bringToFront(xtermPid));
+         return "/usr/bin/xterm";
+       },
+       true},
+      {"only a small window (40 wide)",
+       [&] {
+         testInput("ShowOverview", {"false"});
+         windowClient({"--size", "40x200"});
+         return insideWindowClient;
+       },
+       false},
+      {"a big window minimized, a small one focused",
+       [&] {
+         testInput("ShowOverview", {"false"});
+         std::string pid = windowClient(
+             {"--count", "2", "--size", "400x300", "--size", "40x200", "--first-iconic"});
+         // The big window minimized (layer 2, minimized, on the active workspace).
+         EXPECT_TRUE(waitFor([&] {
+           return probesCall("WindowsOf", {pid}).find("2, true, true") != std::string::npos;
+         })) << probesCall("WindowsOf", {pid});
+         return insideWindowClient;
+       },
+       false},
+      {"the same process, its big window back",
+       [&] {
+         std::string pid = std::to_string(windowClients.back().pid);
+         testInput("Unminimize", {pid});
+         EXPECT_TRUE(waitFor([&] {
+           return focusedPid() == pid &&
+                  probesCall("WindowsOf", {pid}).find("true, true") == std::string::npos;
+         })) << probesCall("WindowsOf", {pid});
+         return insideWindowClient;
+       },
+       true},
+  };
+  for (const ProbeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string expectedPath = c.arrange();
+    std::optional<testsupport::ReportLine> line = runProbe();
+    if (!line) continue;
+    EXPECT_EQ(line->path, expectedPath);
+    EXPECT_EQ(line->shown, c.shown);
+  }
+  for (RunningChild& client : windowClients) testsupport::finishChild(client, 5s);
+}
+
+struct SentryCase {
+  const char* name;
+  std::function<void()> act;
+  std::string output;
+};
+
+// A sentry of its own for each case: its whole output by the end of its input.
+void runSentryCases(const std::vector<SentryCase>& cases) {
+  for (const SentryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunningChild sentry = startSentry();
+    c.act();
+    EXPECT_EQ(endSentry(sentry), c.output);
+  }
+}
+
+TEST_F(ToolsUnderGnomeShell, SentryReportsRealDrags) {
+  ASSERT_FALSE(nativePid.empty()) << "needs the native app of the probe's cases";
+  const std::vector<SentryCase> cases = {
+      {"a native drag", [] { dragFrom(nativePid); }, std::string(kStart) + kEnd},
+      {"a click",
+       [] {
+         ASSERT_TRUE(bringToFront(nativePid));
+         auto [x, y] = dragSourceOf(nativePid);
+         clickWithPointer(x, y);
+       },
+       ""},
+      {"an X11 drag",
+       [] {
+         x11AppPid = spawnApp({"env", "GDK_BACKEND=x11", "gtk3-demo", "--run", "clipboard"});
+         frameOf(x11AppPid, "Clipboard");
+         dragFrom(x11AppPid);
+       },
+       std::string(kStart) + kEnd},
+  };
+  runSentryCases(cases);
+}
+
+// Without our extension the tools read Xwayland, as on any X11 desktop: honest but partial.
+TEST_F(ToolsUnderGnomeShell, FallBackQuietlyWithoutTheExtension) {
+  ASSERT_FALSE(nativePid.empty() || xtermPid.empty()) << "needs the apps of the probe's cases";
+  ASSERT_FALSE(x11AppPid.empty()) << "needs the X11 app of the sentry's cases";
+  setExtension("Disable");
+  ASSERT_TRUE(waitFor([] { return !nameOwned(kProbesName); }));
+
+  ASSERT_TRUE(bringToFront(nativePid));
+  std::optional<testsupport::ReportLine> line = runProbe();
+  if (line) {
+    EXPECT_EQ(line->path, "") << "a native app in front reads as no application";
+    EXPECT_FALSE(line->shown);
+  }
+  ASSERT_TRUE(bringToFront(xtermPid));
+  line = runProbe();
+  if (line) {
+    EXPECT_EQ(line->path, "/usr/bin/xterm");
+    EXPECT_TRUE(line->shown);
+  }
+
+  // Xwayland sees drags between X11 windows only.
+  const std::vector<SentryCase> cases = {
+      {"a native drag, unseen", [] { dragFrom(nativePid); }, ""},
+      {"an X11 drag", [] { dragFrom(x11AppPid); }, std::string(kStart) + kEnd},
+  };
+  runSentryCases(cases);
+
+  setExtension("Enable");
+  EXPECT_TRUE(waitFor([] { return nameOwned(kProbesName); }))
+      << callOn("org.gnome.Shell", "/org/gnome/Shell",
+                "org.gnome.Shell.Extensions.GetExtensionInfo", {testsupport::kProbesExtensionUuid})
+      << inside({"gsettings", "get", "org.gnome.shell", "enabled-extensions"}).out;
+}
+
+// The shell gone in mid-drag under a running sentry: the drag's end, nothing more, a quiet end.
+TEST_F(ToolsUnderGnomeShell, SentryOutlivesTheShell) {
+  ASSERT_FALSE(nativePid.empty()) << "needs the native app of the probe's cases";
+  ASSERT_TRUE(bringToFront(nativePid));
+  RunningChild sentry = startSentry();
+  auto [x, y] = dragSourceOf(nativePid);
+  dragWithPointer(x, y, 50, -30, false);
+  testsupport::stopGnomeShellOnly(session);
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_TRUE(testsupport::stillRunning(sentry));
+  EXPECT_EQ(endSentry(sentry), std::string(kStart) + kEnd);
+}
+
+}  // namespace
