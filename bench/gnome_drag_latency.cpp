@@ -136,12 +136,12 @@ void moveTo(DBusConnection* bus, double x, double y) {
 void primaryButton(DBusConnection* bus, bool pressed) {
   dbus_uint32_t button = 1;
   dbus_bool_t state = pressed ? TRUE : FALSE;
-  inputCall(bus, "Button", DBUS_TYPE_UINT32, &button, DBUS_TYPE_BOOLEAN, &state,
-            DBUS_TYPE_INVALID);
+  inputCall(bus, "Button", DBUS_TYPE_UINT32, &button, DBUS_TYPE_BOOLEAN, &state, DBUS_TYPE_INVALID);
 }
 
 std::optional<std::uint64_t> currentDragCount(DBusConnection* bus) {
-  DBusMessage* call = dbus_message_new_method_call(kShellName, kShellPath, kShellInterface, "Pointer");
+  DBusMessage* call =
+      dbus_message_new_method_call(kShellName, kShellPath, kShellInterface, "Pointer");
   DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, call, 2000, nullptr);
   dbus_message_unref(call);
   if (!reply) return std::nullopt;
