@@ -4,7 +4,7 @@
 #include <array>
 
 #include "entry.h"
-#include "input_read.h"
+#include "platform/input_read.h"
 #include "platform/platform.h"
 
 namespace platform {

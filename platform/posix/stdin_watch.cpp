@@ -1,15 +1,13 @@
 // The standard-input watch: a thread that sleeps in the kernel until input or its end arrives.
 #include "stdin_watch.h"
 
-#include <poll.h>
 #include <pthread.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 
+#include "platform/input_read.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -27,18 +25,6 @@ FileHandle stdinHandle;
 ReadabilityHandler stdinHandler = nullptr;
 bool leftToMainLoop = false;
 thread_local bool isWatchThread = false;
-
-// Blocks until fd has data, end of file or an error to report; false when it cannot wait at all.
-bool waitReadable(int fd) {
-  for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, -1) >= 0) return true;
-    if (errno == EINTR || errno == EAGAIN) continue;
-    if (errno != ENOMEM) return false;
-    timespec pause{0, 10'000'000};
-    nanosleep(&pause, nullptr);
-  }
-}
 
 void* watchStdin(void* /*unused*/) {
   isWatchThread = true;
@@ -85,16 +71,7 @@ void setStdinReadabilityHandler(ReadabilityHandler handler) {
 }
 
 std::span<const std::byte> availableData(FileHandle* handle) {
-  for (;;) {
-    ssize_t n = read(handle->fd, handle->buffer.data(), handle->buffer.size());
-    if (n > 0) return {handle->buffer.data(), static_cast<std::size_t>(n)};
-    if (n == 0) return {};
-    if (errno == EINTR) continue;
-    // A non-blocking descriptor from the host: nothing yet is not the end.
-    if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitReadable(handle->fd)) continue;
-    // A broken input can never be closed by the host, so it counts as ended.
-    return {};
-  }
+  return {handle->buffer.data(), readAvailable(handle->fd, handle->buffer)};
 }
 
 namespace posix {

@@ -1,4 +1,4 @@
-// Standard input read by hand: Foundation's availableData raises for EAGAIN and EINTR alike.
+// Reading standard input by hand, so that a passing error is not taken for its end.
 #include "input_read.h"
 
 #include <poll.h>
@@ -9,9 +9,7 @@
 
 namespace platform {
 
-namespace {
-
-bool pollReadable(int fd) {
+bool waitReadable(int fd) {
   for (;;) {
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, -1) >= 0) return true;
@@ -21,8 +19,6 @@ bool pollReadable(int fd) {
     nanosleep(&pause, nullptr);
   }
 }
-
-}  // namespace
 
 std::size_t readAvailable(std::span<std::byte> buffer, const ReadOnce& readOnce,
                           const WaitReadable& waitReadable) {
@@ -39,7 +35,7 @@ std::size_t readAvailable(std::span<std::byte> buffer, const ReadOnce& readOnce,
 std::size_t readAvailable(int fd, std::span<std::byte> buffer) {
   return readAvailable(
       buffer, [fd](std::span<std::byte> into) { return read(fd, into.data(), into.size()); },
-      [fd] { return pollReadable(fd); });
+      [fd] { return waitReadable(fd); });
 }
 
 }  // namespace platform

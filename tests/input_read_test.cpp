@@ -1,5 +1,5 @@
 // The macOS backend's standard-input read: only the input's end or a broken input ends it.
-#include "platform/macos/input_read.h"
+#include "platform/input_read.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -21,7 +21,10 @@ using WaitReadable = std::function<bool()>;
 std::size_t readAvailable(std::span<std::byte> buffer, const ReadOnce& readOnce,
                           const WaitReadable& waitReadable);
 
-// The same on a descriptor, through read(2) and poll(2).
+// Blocks until fd has data, end of file or an error to report; false when it cannot wait at all.
+bool waitReadable(int fd);
+
+// The same on a descriptor, through read(2) and waitReadable.
 std::size_t readAvailable(int fd, std::span<std::byte> buffer);
 
 }  // namespace platform
