@@ -5,6 +5,7 @@
 
 #include "desktop_backend.h"
 #include "platform/gnome/gnome_backend.h"
+#include "platform/sway/sway_backend.h"
 #include "platform/x11/x11_backend.h"
 
 namespace platform::linux_layer {
@@ -27,6 +28,12 @@ const DesktopBackend kGnome = {
     gnome::changeCount,
 };
 
+// Drags are seen through Xwayland, as on X11.
+const DesktopBackend kSway = {
+    sway::frontmostApplication, sway::copyOnScreenWindowList, kX11.pressedMouseButtons,
+    kX11.watchDrags,            kX11.changeCount,
+};
+
 bool inWaylandSession() {
   const char* display = std::getenv("WAYLAND_DISPLAY");
   return display && *display;
@@ -39,6 +46,7 @@ struct Candidate {
 
 // First that answers wins; X11 always does.
 const Candidate kCandidates[] = {
+    {[] { return inWaylandSession() && sway::socketAnswers(); }, &kSway},
     {[] { return inWaylandSession() && gnome::channelAnswers(); }, &kGnome},
     {[] { return true; }, &kX11},
 };

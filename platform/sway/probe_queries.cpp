@@ -1,0 +1,61 @@
+// The probe's one question to the compositor: the layout tree, asked once and read for both the
+// focus and the windows, within a deadline that leaves the probe its default answer in time
+// when the compositor is frozen.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "ipc_client.h"
+#include "platform/linux/running_app.h"
+#include "sway_backend.h"
+#include "tree_decoding.h"
+#include "window_description.h"
+
+namespace sway {
+
+namespace {
+
+// The whole query: write, wait and read.
+constexpr std::int64_t kQueryDeadlineNs = 500'000'000;
+
+int connection = -1;
+std::optional<Tree> lastTree;
+
+}  // namespace
+
+bool socketAnswers() {
+  if (connection < 0) connection = connectIpc(std::getenv("SWAYSOCK"));
+  return connection >= 0;
+}
+
+platform::AppRef frontmostApplication() {
+  lastTree.reset();
+  if (connection < 0) return nullptr;
+  std::optional<std::string> reply =
+      exchange(connection, kGetTree, monotonicNowNs() + kQueryDeadlineNs);
+  if (!reply) {
+    // Whatever the compositor sends late would be read as the next reply: never ask it again.
+    close(connection);
+    connection = -1;
+    return nullptr;
+  }
+  lastTree = decodeTree(std::move(*reply));
+  if (!lastTree || !lastTree->focusedPid) return nullptr;
+  auto app = std::make_shared<platform::RunningApp>();
+  app->pid = *lastTree->focusedPid;
+  return app;
+}
+
+std::optional<platform::Value> copyOnScreenWindowList() {
+  platform::Value::List list;
+  if (!lastTree || !lastTree->focusedPid) return platform::Value(std::move(list));
+  const std::int32_t pid = *lastTree->focusedPid;
+  for (const TreeWindow& w : lastTree->windows)
+    if (w.pid == pid && w.focused) list.push_back(describeWindow(w));
+  for (const TreeWindow& w : lastTree->windows)
+    if (w.pid == pid && !w.focused) list.push_back(describeWindow(w));
+  return platform::Value(std::move(list));
+}
+
+}  // namespace sway

@@ -1,0 +1,22 @@
+// The sway backend: the compositor's IPC socket ($SWAYSOCK), one layout tree per probe.
+#pragma once
+
+#include <optional>
+
+#include "platform/platform.h"
+
+namespace sway {
+
+// True when $SWAYSOCK names a socket that accepts us and is served by our own user. The
+// connection it opens is kept for the queries.
+bool socketAnswers();
+
+// The process of the focused view, from one tree; none when the focus is on no view or the tree
+// does not come within the deadline.
+platform::AppRef frontmostApplication();
+
+// That process's views, from the same tree, the focused one first and the rest in the tree's
+// order: owner, layer and bounds.
+std::optional<platform::Value> copyOnScreenWindowList();
+
+}  // namespace sway

@@ -1,0 +1,268 @@
+// One SAX pass over the reply: no document tree is built, only the few fields of each node kept.
+#include "tree_decoding.h"
+
+#include <nlohmann/json.hpp>
+
+#include <limits>
+
+namespace sway {
+
+namespace {
+
+// Real trees nest a few dozen levels; anything far deeper is refused.
+constexpr std::size_t kMaxDepth = 512;
+
+bool isContinuation(unsigned char c) { return (c & 0xc0) == 0x80; }
+
+// The length of the well-formed UTF-8 sequence at text[i], or 0.
+std::size_t sequenceLength(const std::string& text, std::size_t i) {
+  auto at = [&](std::size_t k) -> unsigned char {
+    return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
+  };
+  unsigned char lead = at(0);
+  if (lead < 0x80) return 1;
+  unsigned char low = 0x80, high = 0xbf;  // the second byte's range
+  std::size_t length = 0;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    if (lead == 0xe0) low = 0xa0;
+    if (lead == 0xed) high = 0x9f;  // no surrogates
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    if (lead == 0xf0) low = 0x90;
+    if (lead == 0xf4) high = 0x8f;
+  } else {
+    return 0;
+  }
+  if (at(1) < low || at(1) > high) return 0;
+  for (std::size_t k = 2; k < length; ++k)
+    if (!isContinuation(at(k))) return 0;
+  return length;
+}
+
+// The parser refuses ill-formed UTF-8 anywhere, but a title may hold any bytes: they become '?'.
+void replaceIllFormedUtf8(std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = sequenceLength(text, i);
+    if (length == 0) {
+      text[i] = '?';
+      length = 1;
+    }
+    i += length;
+  }
+}
+
+using Json = nlohmann::json;
+
+// What an open object or array is to us.
+enum class Frame {
+  kNode,              // a node of the tree (the root, or an element of a children array)
+  kChildren,          // "nodes" or "floating_nodes" of a node
+  kRect,              // "rect" of a node
+  kDecoRect,          // "deco_rect" of a node
+  kWindowProperties,  // "window_properties" of a node
+  kOther,             // anything else, skipped with all it holds
+};
+
+// The fields of one node being read.
+struct NodeFields {
+  bool view = false;  // type con or floating_con
+  bool focused = false;
+  std::optional<std::int32_t> pid;
+  bool visible = false;
+  bool xwayland = false;
+  std::string windowType;
+  std::optional<std::int64_t> width;
+  std::optional<std::int64_t> height;
+  std::int64_t titleHeight = 0;
+};
+
+// Integers only: floats (what the parser makes of numbers past 64 bits too) say nothing.
+std::optional<std::int64_t> heldToInt64(std::uint64_t value) {
+  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  return static_cast<std::int64_t>(value > kMax ? kMax : value);
+}
+
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  if (__builtin_add_overflow(a, b, &sum))
+    return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+  return sum;
+}
+
+class TreeReader : public nlohmann::json_sax<Json> {
+ public:
+  Tree tree;
+  int focusedViews = 0;
+  int focusedNodes = 0;
+
+  bool null() override { return scalar(Scalar{}); }
+  bool boolean(bool value) override {
+    Scalar s;
+    s.boolean = value;
+    return scalar(s);
+  }
+  bool number_integer(number_integer_t value) override {
+    Scalar s;
+    s.integer = value;
+    return scalar(s);
+  }
+  bool number_unsigned(number_unsigned_t value) override {
+    Scalar s;
+    s.integer = heldToInt64(value);
+    return scalar(s);
+  }
+  bool number_float(number_float_t /*value*/, const string_t& /*text*/) override {
+    return scalar(Scalar{});
+  }
+  bool string(string_t& value) override {
+    Scalar s;
+    s.text = &value;
+    return scalar(s);
+  }
+  bool binary(binary_t& /*value*/) override { return scalar(Scalar{}); }
+
+  bool start_object(std::size_t /*size*/) override { return open(childFrame(), true); }
+  bool end_object() override {
+    if (frames.back() == Frame::kNode) closeNode();
+    frames.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t /*size*/) override { return open(childFrame(), false); }
+  bool end_array() override {
+    frames.pop_back();
+    return true;
+  }
+  bool key(string_t& value) override {
+    pendingKey = std::move(value);
+    return true;
+  }
+  bool parse_error(std::size_t /*position*/, const std::string& /*token*/,
+                   const nlohmann::detail::exception& /*error*/) override {
+    return false;
+  }
+
+ private:
+  struct Scalar {
+    std::optional<bool> boolean;
+    std::optional<std::int64_t> integer;
+    const std::string* text = nullptr;
+  };
+
+  std::vector<Frame> frames;
+  std::vector<NodeFields> nodes;  // one per open kNode frame
+  std::string pendingKey;         // the key of the value that comes next in an object
+
+  // The frame a new object or array opens as, from where it stands.
+  Frame childFrame() const {
+    if (frames.empty()) return Frame::kNode;
+    switch (frames.back()) {
+      case Frame::kChildren:
+        return Frame::kNode;
+      case Frame::kNode:
+        if (pendingKey == "nodes" || pendingKey == "floating_nodes") return Frame::kChildren;
+        if (pendingKey == "rect") return Frame::kRect;
+        if (pendingKey == "deco_rect") return Frame::kDecoRect;
+        if (pendingKey == "window_properties") return Frame::kWindowProperties;
+        return Frame::kOther;
+      default:
+        return Frame::kOther;
+    }
+  }
+
+  bool open(Frame frame, bool isObject) {
+    if (frames.size() >= kMaxDepth) return false;
+    // Only an array holds children, and only objects are nodes, rects or properties.
+    if ((frame == Frame::kChildren) == isObject && frame != Frame::kOther) frame = Frame::kOther;
+    if (frame == Frame::kNode) nodes.emplace_back();
+    frames.push_back(frame);
+    return true;
+  }
+
+  bool scalar(const Scalar& value) {
+    if (frames.empty()) return true;
+    switch (frames.back()) {
+      case Frame::kNode:
+        nodeField(nodes.back(), value);
+        break;
+      case Frame::kRect:
+        if (pendingKey == "width") nodes.back().width = value.integer;
+        if (pendingKey == "height") nodes.back().height = value.integer;
+        break;
+      case Frame::kDecoRect:
+        if (pendingKey == "height") nodes.back().titleHeight = value.integer.value_or(0);
+        break;
+      case Frame::kWindowProperties:
+        if (pendingKey == "window_type") nodes.back().windowType = value.text ? *value.text : "";
+        break;
+      default:
+        break;
+    }
+    return true;
+  }
+
+  void nodeField(NodeFields& node, const Scalar& value) {
+    if (pendingKey == "type") {
+      node.view = value.text && (*value.text == "con" || *value.text == "floating_con");
+    } else if (pendingKey == "focused") {
+      node.focused = value.boolean.value_or(false);
+    } else if (pendingKey == "pid") {
+      node.pid.reset();
+      if (value.integer && *value.integer > 0 &&
+          *value.integer <= std::numeric_limits<std::int32_t>::max())
+        node.pid = static_cast<std::int32_t>(*value.integer);
+    } else if (pendingKey == "visible") {
+      node.visible = value.boolean.value_or(false);
+    } else if (pendingKey == "shell") {
+      node.xwayland = value.text && *value.text == "xwayland";
+    }
+  }
+
+  void closeNode() {
+    NodeFields node = std::move(nodes.back());
+    nodes.pop_back();
+    if (node.focused) {
+      ++focusedNodes;
+      if (node.pid) tree.focusedPid = node.pid;
+    }
+    if (!node.view || !node.pid) return;
+    TreeWindow window;
+    window.pid = *node.pid;
+    window.focused = node.focused;
+    window.visible = node.visible;
+    window.xwayland = node.xwayland;
+    if (node.xwayland) window.windowType = std::move(node.windowType);
+    if (node.width && node.height) {
+      window.width = node.width;
+      window.height = saturatingAdd(*node.height, std::max<std::int64_t>(node.titleHeight, 0));
+    }
+    tree.windows.push_back(std::move(window));
+  }
+};
+
+}  // namespace
+
+std::optional<Tree> decodeTree(std::string text) {
+  std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos || text[first] != '{') return std::nullopt;
+  replaceIllFormedUtf8(text);
+  TreeReader reader;
+  bool parsed = false;
+  try {
+    parsed = Json::sax_parse(text, &reader, Json::input_format_t::json, true);
+  } catch (...) {
+    parsed = false;
+  }
+  if (!parsed) return std::nullopt;
+  Tree tree = std::move(reader.tree);
+  if (reader.focusedNodes != 1) tree.focusedPid.reset();
+  return tree;
+}
+
+}  // namespace sway

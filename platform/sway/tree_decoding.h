@@ -1,0 +1,36 @@
+// The compositor's layout tree (a GET_TREE reply), reduced to what the probe asks: which process
+// has the focus, and the application windows.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sway {
+
+// A view: a node of type con or floating_con with a process id.
+struct TreeWindow {
+  std::int32_t pid = 0;
+  bool focused = false;
+  bool visible = false;  // false on another workspace, in the scratchpad, behind a tab or fullscreen
+  bool xwayland = false;
+  std::string windowType;  // an Xwayland window's EWMH type as the compositor names it
+  // The outer size: the container's rect, borders included, with its own title bar added.
+  std::optional<std::int64_t> width;
+  std::optional<std::int64_t> height;
+};
+
+struct Tree {
+  // The focused node's process; absent when the focus is on no view (an empty workspace, a
+  // container), or when the tree names more than one focused node.
+  std::optional<std::int32_t> focusedPid;
+  std::vector<TreeWindow> windows;  // in the tree's order
+};
+
+// Nothing when the text is not one well-formed JSON object (bytes that are not UTF-8 are read
+// as if they were, they only ever occur in titles), or nests deeper than any real tree.
+std::optional<Tree> decodeTree(std::string text);
+
+}  // namespace sway

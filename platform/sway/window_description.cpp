@@ -1,0 +1,61 @@
+// The tree's windows under the keys every Linux backend uses.
+#include "window_description.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "platform/platform.h"
+#include "platform/x11/window_layer.h"
+
+namespace sway {
+
+namespace {
+
+using x11::WindowType;
+
+constexpr std::array<std::pair<std::string_view, WindowType>, 14> kTypeNames = {{
+    {"normal", WindowType::kNormal},
+    {"dialog", WindowType::kDialog},
+    {"desktop", WindowType::kDesktop},
+    {"dock", WindowType::kDock},
+    {"toolbar", WindowType::kToolbar},
+    {"menu", WindowType::kMenu},
+    {"utility", WindowType::kUtility},
+    {"splash", WindowType::kSplash},
+    {"dropdown_menu", WindowType::kDropdownMenu},
+    {"popup_menu", WindowType::kPopupMenu},
+    {"tooltip", WindowType::kTooltip},
+    {"notification", WindowType::kNotification},
+    {"combo", WindowType::kCombo},
+    {"dnd", WindowType::kDnd},
+}};
+
+}  // namespace
+
+std::int64_t windowLayer(bool xwayland, std::string_view windowType) {
+  if (!xwayland) return 0;
+  x11::LayerTraits traits;
+  for (const auto& [name, type] : kTypeNames)
+    if (name == windowType) traits.type = type;
+  return x11::windowLayer(traits);
+}
+
+platform::Value describeWindow(const TreeWindow& window) {
+  platform::Value::Dict description;
+  description.emplace(platform::kWindowOwnerPid, platform::Value(window.pid));
+  if (!window.visible) return platform::Value(std::move(description));
+
+  description.emplace(platform::kWindowLayer,
+                      platform::Value(windowLayer(window.xwayland, window.windowType)));
+  if (window.width && window.height)
+    description.emplace(
+        platform::kWindowBounds,
+        platform::Value(platform::Value::Dict{
+            {platform::kBoundsWidth, platform::Value(std::max<std::int64_t>(*window.width, 0))},
+            {platform::kBoundsHeight,
+             platform::Value(std::max<std::int64_t>(*window.height, 0))}}));
+  return platform::Value(std::move(description));
+}
+
+}  // namespace sway

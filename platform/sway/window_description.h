@@ -1,0 +1,21 @@
+// A window of the tree as the platform's window description.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/value.h"
+#include "tree_decoding.h"
+
+namespace sway {
+
+// 0 for every view but an Xwayland window whose EWMH type (as the compositor names it) is
+// another than normal or dialog: that one sits where the X11 table puts its type. A name not
+// known, "unknown" included, reads as normal there too.
+std::int64_t windowLayer(bool xwayland, std::string_view windowType);
+
+// Owner, layer and bounds (no alpha: the tree has no opacity); a window that is not visible has
+// no layer or bounds, as a window off screen on X11.
+platform::Value describeWindow(const TreeWindow& window);
+
+}  // namespace sway

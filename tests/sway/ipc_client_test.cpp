@@ -1,0 +1,215 @@
+// The IPC client against a scripted server on the other end of a socket: whole and split
+// replies, bad framing, oversize lengths, a server that closes or never answers.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sway/ipc_client.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string frame(const std::string& magic, std::uint32_t length, std::uint32_t type,
+                  const std::string& payload) {
+  std::string out = magic;
+  for (std::uint32_t v : {length, type})
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+  return out + payload;
+}
+
+std::string reply(const std::string& payload, std::uint32_t type = sway::kGetTree) {
+  return frame("i3-ipc", static_cast<std::uint32_t>(payload.size()), type, payload);
+}
+
+// What the server does once it has read the request: send these pieces in turn (a pause before
+// each), then close or hold the connection open until the client is done.
+struct Script {
+  std::vector<std::string> pieces;
+  std::chrono::milliseconds pause{0};
+  bool closeAfter = false;
+};
+
+struct Exchange {
+  std::optional<std::string> result;
+  std::string request;  // what the server read
+  std::chrono::milliseconds took{};
+};
+
+Exchange runAgainst(const Script& script, std::chrono::milliseconds deadline = 2000ms) {
+  int fds[2];
+  EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds), 0);
+  Exchange out;
+  std::thread server([&] {
+    char buffer[14];
+    std::size_t got = 0;
+    while (got < sizeof buffer) {
+      ssize_t n = recv(fds[1], buffer + got, sizeof buffer - got, 0);
+      if (n > 0) got += static_cast<std::size_t>(n);
+      else if (n == 0) break;
+      else std::this_thread::sleep_for(1ms);
+    }
+    out.request.assign(buffer, got);
+    for (const std::string& piece : script.pieces) {
+      std::this_thread::sleep_for(script.pause);
+      std::size_t sent = 0;
+      while (sent < piece.size()) {
+        ssize_t n = send(fds[1], piece.data() + sent, piece.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) sent += static_cast<std::size_t>(n);
+        else if (n < 0 && errno == EAGAIN) std::this_thread::sleep_for(1ms);
+        else break;
+      }
+    }
+    if (script.closeAfter) shutdown(fds[1], SHUT_RDWR);
+  });
+  auto before = std::chrono::steady_clock::now();
+  out.result = sway::exchange(fds[0], sway::kGetTree,
+                              sway::monotonicNowNs() + std::int64_t{deadline.count()} * 1'000'000);
+  out.took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - before);
+  server.join();
+  close(fds[0]);
+  close(fds[1]);
+  return out;
+}
+
+TEST(SwayIpcClient, SendsGetTreeAndReadsTheReply) {
+  Exchange e = runAgainst({{reply("{\"id\":1}")}});
+  EXPECT_EQ(e.request, frame("i3-ipc", 0, 4, ""));
+  EXPECT_EQ(e.result, "{\"id\":1}");
+}
+
+TEST(SwayIpcClient, ReadsRepliesInAnyPieces) {
+  const std::string payload(300000, 'x');  // larger than a socket buffer
+  const std::string whole = reply(payload);
+  std::vector<std::string> bytes;
+  for (std::size_t i = 0; i < 20; ++i) bytes.push_back(whole.substr(i, 1));
+  bytes.push_back(whole.substr(20));
+  Exchange e = runAgainst({bytes, 2ms});
+  ASSERT_TRUE(e.result);
+  EXPECT_EQ(*e.result, payload);
+  EXPECT_EQ(runAgainst({{reply("")}}).result, "") << "an empty payload is a reply";
+}
+
+struct RefusalCase {
+  const char* name;
+  Script script;
+};
+
+TEST(SwayIpcClient, RefusesBadFramingAndEarlyEnds) {
+  const std::string longPayload(100, 'y');
+  const RefusalCase cases[] = {
+      {"bad magic", {{frame("i3-ipd", 2, 4, "{}")}}},
+      {"a reply of another type", {{reply("{}", 3)}}},
+      {"an event", {{reply("{}", 0x80000004u)}}},
+      {"a length over the cap", {{frame("i3-ipc", sway::kMaxReplyBytes + 1, 4, "{}")}, {}, true}},
+      {"the largest length", {{frame("i3-ipc", 0xffffffffu, 4, "{}")}, {}, true}},
+      {"closed before any reply", {{}, {}, true}},
+      {"closed inside the header", {{std::string("i3-ipc\x05", 7)}, {}, true}},
+      {"closed inside the payload",
+       {{frame("i3-ipc", 100, 4, longPayload.substr(0, 40))}, {}, true}},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(runAgainst(c.script).result);
+  }
+}
+
+TEST(SwayIpcClient, GivesUpAtTheDeadline) {
+  const RefusalCase cases[] = {
+      {"never answers", {}},
+      {"stops inside the header", {{"i3-i"}}},
+      {"stops inside the payload", {{frame("i3-ipc", 10, 4, "{\"a")}}},
+      {"answers too late", {{reply("{}")}, 1500ms}},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exchange e = runAgainst(c.script, 300ms);
+    EXPECT_FALSE(e.result);
+    EXPECT_GE(e.took, 250ms);
+    EXPECT_LT(e.took, 1200ms) << "the deadline bounds the whole exchange";
+  }
+}
+
+class SwayIpcConnect : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/sway-ipc-test.XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern));
+    dir = pattern;
+  }
+  void TearDown() override {
+    if (child > 0) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+    }
+    unlink((dir + "/sock").c_str());
+    rmdir(dir.c_str());
+  }
+  // A listening socket at dir/sock, served (if at all) by nobody.
+  int listenAt(const std::string& path) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(fd, 4) != 0) {
+      close(fd);
+      return -1;
+    }
+    return fd;
+  }
+  std::string dir;
+  pid_t child = -1;
+};
+
+TEST_F(SwayIpcConnect, ConnectsOnlyToALiveSocketOfOurOwn) {
+  const std::string path = dir + "/sock";
+  EXPECT_EQ(sway::connectIpc(path.c_str()), -1) << "nothing there";
+  EXPECT_EQ(sway::connectIpc(nullptr), -1);
+  EXPECT_EQ(sway::connectIpc(""), -1);
+  EXPECT_EQ(sway::connectIpc((dir + "/" + std::string(200, 's')).c_str()), -1) << "too long";
+
+  int listener = listenAt(path);
+  ASSERT_GE(listener, 0);
+  int fd = sway::connectIpc(path.c_str());
+  EXPECT_GE(fd, 0);
+  if (fd >= 0) close(fd);
+  close(listener);
+  EXPECT_EQ(sway::connectIpc(path.c_str()), -1) << "a socket nobody listens on";
+}
+
+TEST_F(SwayIpcConnect, RefusesASocketOfAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
+  const std::string path = dir + "/sock";
+  chmod(dir.c_str(), 0777);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(1);
+    int listener = listenAt(path);
+    chmod(path.c_str(), 0777);
+    (void)!write(ready[1], listener >= 0 ? "y" : "n", 1);
+    pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  char answer = 0;
+  ASSERT_EQ(read(ready[0], &answer, 1), 1);
+  close(ready[0]);
+  ASSERT_EQ(answer, 'y');
+  EXPECT_EQ(sway::connectIpc(path.c_str()), -1);
+}
+
+}  // namespace
