@@ -1,0 +1,464 @@
+// The built activeprobe and grabsentry run as a host runs them, as the session's user, under one
+// real headless sway (1.7 here, 1.10 in the Debian 13 chroot; the generation comes from
+// SWAY_GENERATION), against real native and Xwayland windows.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <thread>
+
+#include "tests/support/child_process.h"
+#include "tests/support/report_json.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::ChildOptions;
+using testsupport::ChildResult;
+using testsupport::RunningChild;
+
+constexpr char kStart[] = "{\"drag\":true}\n";
+constexpr char kEnd[] = "{\"drag\":false}\n";
+constexpr int kLayoutWidth = 1280, kLayoutHeight = 800;  // the harness's one output
+
+std::string generation() {
+  const char* value = std::getenv("SWAY_GENERATION");
+  return value ? value : "1.7";
+}
+
+// The chroot lacks the sanitizers' runtimes: there the tools run as released (static).
+std::string builtTool(const std::string& name) {
+  return generation() == "1.7" ? testsupport::toolPath(name)
+                               : std::string(RELEASED_TOOLS_DIR) + "/" + name;
+}
+
+std::string stateDir;
+std::map<std::string, std::string> sessionEnv;
+bool started = false;
+// Inside the session's root: the copies of the tools and helpers, and the apps.
+std::string insideProbe, insideSentry, insideWindowClient, insidePointer, insideOwnerWatch;
+std::string nativePid, x11AppPid;
+
+ChildOptions sessionCommand(const char* action, const std::vector<std::string>& argv) {
+  ChildOptions options;
+  options.args = {action, stateDir};
+  options.args.insert(options.args.end(), argv.begin(), argv.end());
+  return options;
+}
+
+ChildResult inside(const std::vector<std::string>& argv, std::chrono::milliseconds timeout = 10s) {
+  ChildOptions options = sessionCommand("run", argv);
+  options.timeout = timeout;
+  return testsupport::runChild(SWAY_SESSION_SCRIPT, options);
+}
+
+RunningChild startInside(const std::vector<std::string>& argv) {
+  return testsupport::startChild(SWAY_SESSION_SCRIPT, sessionCommand("run", argv));
+}
+
+std::string trimmed(std::string text) {
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+std::string spawnApp(const std::vector<std::string>& argv) {
+  return trimmed(testsupport::runChild(SWAY_SESSION_SCRIPT, sessionCommand("spawn", argv)).out);
+}
+
+bool swaymsg(const std::string& command) {
+  return inside({"swaymsg", "-q", command}).exitStatus == 0;
+}
+
+// Polls up to 10 s; true once the condition holds.
+bool waitFor(const std::function<bool()>& condition) {
+  for (int i = 0; i < 50; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(200ms);
+  }
+  return false;
+}
+
+struct View {
+  std::string pid;
+  long long conId = 0;
+  bool focused = false, visible = false;
+  int x = 0, y = 0, width = 0, height = 0;  // the content, in layout coordinates
+};
+
+// The compositor's views and the focused node's pid ("" for none), as swaymsg reads the tree.
+struct Layout {
+  std::vector<View> views;
+  std::string focusedPid;
+};
+
+void collect(const nlohmann::json& node, Layout& layout) {
+  if (node.value("focused", false) && node.contains("pid"))
+    layout.focusedPid = std::to_string(node["pid"].get<long long>());
+  if (node.contains("pid") && node.contains("window_rect")) {
+    const auto& rect = node["rect"];
+    const auto& content = node["window_rect"];
+    layout.views.push_back({std::to_string(node["pid"].get<long long>()), node["id"].get<long long>(),
+                            node.value("focused", false), node.value("visible", false),
+                            rect["x"].get<int>() + content["x"].get<int>(),
+                            rect["y"].get<int>() + content["y"].get<int>(),
+                            content["width"].get<int>(), content["height"].get<int>()});
+  }
+  for (const char* children : {"nodes", "floating_nodes"})
+    if (node.contains(children))
+      for (const auto& child : node[children]) collect(child, layout);
+}
+
+Layout layout() {
+  Layout result;
+  nlohmann::json tree = nlohmann::json::parse(inside({"swaymsg", "-r", "-t", "get_tree"}).out,
+                                              nullptr, false);
+  if (!tree.is_discarded()) collect(tree, result);
+  return result;
+}
+
+std::vector<View> viewsOf(const std::string& pid) {
+  std::vector<View> views;
+  for (const View& v : layout().views)
+    if (v.pid == pid) views.push_back(v);
+  return views;
+}
+
+bool focusedOn(const std::string& pid) { return layout().focusedPid == pid; }
+
+std::string copyIntoSession(const std::string& from, const std::string& name) {
+  const std::string insidePath = sessionEnv["XDG_RUNTIME_DIR"] + "/" + name;
+  const std::string root = sessionEnv["SWAY_ROOT"];
+  const std::string host = root == "/" ? insidePath : root + insidePath;
+  std::filesystem::copy_file(from, host, std::filesystem::copy_options::overwrite_existing);
+  chmod(host.c_str(), 0755);
+  return insidePath;
+}
+
+// One probe run: exit 0, nothing on standard error, one line the strict decoder accepts.
+std::optional<testsupport::ReportLine> runProbe(std::chrono::milliseconds timeout = 10s) {
+  ChildResult run = inside({insideProbe}, timeout);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, "");
+  std::string why;
+  std::optional<testsupport::ReportLine> line = testsupport::decodeReportOutput(run.out, &why);
+  EXPECT_TRUE(line) << why << ": " << run.out;
+  return line;
+}
+
+// The virtual pointer: each command answered once the compositor has it.
+class Pointer {
+ public:
+  Pointer() : child_(startInside({insidePointer, std::to_string(kLayoutWidth),
+                                  std::to_string(kLayoutHeight)})) {
+    std::string line;
+    ready_ = testsupport::readLine(child_, 10s, &line) && line == "ok";
+  }
+  ~Pointer() { testsupport::finishChild(child_, 5s); }
+  bool ready() const { return ready_; }
+  void send(const std::string& command) {
+    std::string text = command + "\n";
+    EXPECT_EQ(write(child_.stdinFd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    std::string line;
+    EXPECT_TRUE(testsupport::readLine(child_, 5s, &line) && line == "ok") << command << ": " << line;
+  }
+  void moveTo(int x, int y) { send("move " + std::to_string(x) + " " + std::to_string(y)); }
+
+ private:
+  RunningChild child_;
+  bool ready_ = false;
+};
+
+// Presses on (x, y), moves by (dx, dy) in ten steps and releases: a drag where a drag source is.
+void nativeDrag(Pointer& pointer, int x, int y, int dx, int dy) {
+  pointer.moveTo(x, y);
+  std::this_thread::sleep_for(200ms);
+  pointer.send("press");
+  std::this_thread::sleep_for(200ms);
+  for (int i = 1; i <= 10; ++i) {
+    pointer.moveTo(x + dx * i / 10, y + dy * i / 10);
+    std::this_thread::sleep_for(30ms);
+  }
+  std::this_thread::sleep_for(300ms);
+  pointer.send("release");
+  std::this_thread::sleep_for(500ms);
+}
+
+void nativeClick(Pointer& pointer, int x, int y) {
+  pointer.moveTo(x, y);
+  std::this_thread::sleep_for(200ms);
+  pointer.send("press");
+  std::this_thread::sleep_for(300ms);
+  pointer.send("release");
+  std::this_thread::sleep_for(500ms);
+}
+
+// The same through XTest on Xwayland: seen by X clients only.
+void x11Pointer(const std::string& script) {
+  EXPECT_EQ(inside({"sh", "-c", script}).exitStatus, 0) << script;
+  std::this_thread::sleep_for(500ms);
+}
+
+void x11Drag(int x, int y) {
+  x11Pointer("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+             " && sleep 0.2 && xdotool mousedown 1 && sleep 0.2 && for i in 1 2 3 4 5 6 7 8 9 10;"
+             " do xdotool mousemove_relative -- 5 -3; sleep 0.03; done; sleep 0.3;"
+             " xdotool mouseup 1");
+}
+
+void x11Click(int x, int y) {
+  x11Pointer("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+             " && sleep 0.2 && xdotool mousedown 1 && sleep 0.3 && xdotool mouseup 1");
+}
+
+// gtk3-demo's clipboard dialog of the pid: its first image icon, a drag source, near the bottom
+// left; the dialog floated at its own size and focused.
+std::pair<int, int> dragSourceOf(const std::string& pid) {
+  View dialog;
+  EXPECT_TRUE(waitFor([&] {
+    swaymsg("[pid=" + pid + " title=\"^Clipboard$\"] floating enable, focus");
+    for (const View& v : viewsOf(pid))
+      if (v.focused && v.width > 0 && v.width < kLayoutWidth - 100) dialog = v;
+    return dialog.width > 0;
+  })) << "no clipboard dialog of " << pid;
+  std::this_thread::sleep_for(300ms);  // drawn at its place
+  return {dialog.x + 22, dialog.y + dialog.height - 28};
+}
+
+class ToolsUnderSway : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (geteuid() != 0) return;
+    stateDir = std::string(SWAY_TOOLS_STATE_DIR) + generation();
+    ChildOptions options;
+    options.args = {"start", generation(), stateDir};
+    options.timeout = 600s;  // a first chroot build takes minutes
+    started = testsupport::runChild(SWAY_SESSION_SCRIPT, options).exitStatus == 0;
+    if (!started) return;
+    std::ifstream in(stateDir + "/env");
+    for (std::string line; std::getline(in, line);)
+      if (auto eq = line.find('='); eq != std::string::npos)
+        sessionEnv[line.substr(0, eq)] = line.substr(eq + 1);
+    insideProbe = copyIntoSession(builtTool("activeprobe"), "activeprobe");
+    insideSentry = copyIntoSession(builtTool("grabsentry"), "grabsentry");
+    insideWindowClient = copyIntoSession(WINDOW_CLIENT_PATH, "window_client");
+    insidePointer = copyIntoSession(VIRTUAL_POINTER_PATH, "virtual_pointer");
+    insideOwnerWatch = copyIntoSession(OWNER_WATCH_PATH, "drag_owner_watch");
+  }
+  static void TearDownTestSuite() {
+    if (!started) return;
+    ChildOptions options;
+    options.args = {"stop", stateDir};
+    options.timeout = 60s;
+    testsupport::runChild(SWAY_SESSION_SCRIPT, options);
+    started = false;
+  }
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "sway runs as a test user that only root can set up";
+    ASSERT_TRUE(started) << "sway " << generation() << " did not start";
+  }
+};
+
+struct ProbeCase {
+  const char* name;
+  std::function<std::string()> arrange;  // sets the desktop up; returns the expected path
+  bool shown;
+};
+
+TEST_F(ToolsUnderSway, ProbeNamesWhatIsInFront) {
+  std::vector<RunningChild> windowClients;
+  // One X11 process with count windows, _NET_WM_PID set, focused.
+  auto windowClient = [&](int count) {
+    windowClients.push_back(startInside(
+        {"sh", "-c", "exec \"$0\" --wm-pid $$ \"$@\"", insideWindowClient, "--count",
+         std::to_string(count), "--size", "400x300"}));
+    std::string line;
+    EXPECT_TRUE(testsupport::readLine(windowClients.back(), 10s, &line)) << "no window";
+    const std::string pid = std::to_string(windowClients.back().pid);
+    EXPECT_TRUE(waitFor([&] { return focusedOn(pid) && viewsOf(pid).size() == std::size_t(count); }))
+        << "not focused: " << pid;
+    return pid;
+  };
+  auto floatSmall = [](long long conId) {
+    const std::string con = "[con_id=" + std::to_string(conId) + "] ";
+    // Asked again until it holds: a resize right after another change can be lost.
+    EXPECT_TRUE(waitFor([&] {
+      swaymsg(con + "floating enable, resize set 40 px 200 px, focus");
+      for (const View& v : layout().views)
+        if (v.conId == conId) return v.focused && v.width < 60;
+      return false;
+    }));
+  };
+  long long bigWindow = 0, smallWindow = 0;
+  std::string twoWindowPid;
+  const std::vector<ProbeCase> cases = {
+      {"an empty workspace at the start", [] { return ""; }, false},
+      {"a native app in front",
+       [] {
+         std::string pid = spawnApp({"foot"});
+         EXPECT_TRUE(waitFor([&] { return focusedOn(pid); })) << "foot not focused";
+         return "/usr/bin/foot";
+       },
+       true},
+      {"Xwayland's xterm in front",
+       [] {
+         // sh, not bash: Debian's bash puts the prompt in the title.
+         std::string pid = spawnApp({"xterm", "-title", "dp-xterm", "-e", "sh"});
+         EXPECT_TRUE(waitFor([&] { return focusedOn(pid); })) << "xterm not focused";
+         return "/usr/bin/xterm";
+       },
+       true},
+      {"an empty workspace focused",
+       [] {
+         EXPECT_TRUE(swaymsg("workspace 2"));
+         EXPECT_TRUE(waitFor([] { return layout().focusedPid.empty(); }));
+         return "";
+       },
+       false},
+      {"only a small window",
+       [&] {
+         std::string pid = windowClient(1);
+         floatSmall(viewsOf(pid).at(0).conId);
+         return insideWindowClient;
+       },
+       false},
+      {"its big window on another workspace, a small one in front",
+       [&] {
+         twoWindowPid = windowClient(2);
+         std::vector<View> views = viewsOf(twoWindowPid);
+         bigWindow = views.at(0).conId;
+         EXPECT_TRUE(swaymsg("[con_id=" + std::to_string(bigWindow) +
+                             "] move container to workspace 3"));
+         smallWindow = views.at(1).conId;
+         floatSmall(smallWindow);
+         return insideWindowClient;
+       },
+       false},
+      {"its big window in the scratchpad",
+       [&] {
+         EXPECT_TRUE(swaymsg("[con_id=" + std::to_string(bigWindow) + "] move scratchpad"));
+         // The move leaves the focus where the window was: back to the small one.
+         EXPECT_TRUE(waitFor([&] {
+           swaymsg("[con_id=" + std::to_string(smallWindow) + "] focus");
+           return focusedOn(twoWindowPid);
+         }));
+         return insideWindowClient;
+       },
+       false},
+      {"its big window back from the scratchpad",
+       [&] {
+         EXPECT_TRUE(swaymsg("[con_id=" + std::to_string(bigWindow) + "] scratchpad show"));
+         EXPECT_TRUE(waitFor([&] {
+           for (const View& v : viewsOf(twoWindowPid))
+             if (v.conId == bigWindow) return v.visible && v.focused;
+           return false;
+         }));
+         return insideWindowClient;
+       },
+       true},
+  };
+  for (const ProbeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string expectedPath = c.arrange();
+    std::optional<testsupport::ReportLine> line = runProbe();
+    if (!line) continue;
+    EXPECT_EQ(line->path, expectedPath);
+    EXPECT_EQ(line->shown, c.shown);
+  }
+  for (RunningChild& client : windowClients) testsupport::finishChild(client, 5s);
+}
+
+// A frozen compositor costs the probe its deadline, not its answer: the default line, in time.
+TEST_F(ToolsUnderSway, ProbeOutlastsAFrozenCompositor) {
+  const pid_t sway = std::stoi(sessionEnv["SWAY_PID"]);
+  ASSERT_EQ(kill(sway, SIGSTOP), 0);
+  auto before = std::chrono::steady_clock::now();
+  std::optional<testsupport::ReportLine> line = runProbe(5s);
+  auto took = std::chrono::steady_clock::now() - before;
+  ASSERT_EQ(kill(sway, SIGCONT), 0);
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->path, "");
+  EXPECT_FALSE(line->shown);
+  EXPECT_LT(took, 3s) << "the query's deadline did not hold";
+}
+
+struct SentryCase {
+  const char* name;
+  std::function<void(Pointer&)> act;
+  std::string output;
+  int drags;  // drags begun at least, as XdndSelection's owner changes show them; 0: none
+};
+
+TEST_F(ToolsUnderSway, SentryReportsX11DragsAndNeverHalfADrag) {
+  Pointer pointer;
+  ASSERT_TRUE(pointer.ready()) << "no virtual pointer";
+  nativePid = spawnApp({"env", "GDK_BACKEND=wayland", "gtk3-demo", "--run", "clipboard"});
+  x11AppPid = spawnApp({"env", "GDK_BACKEND=x11", "gtk3-demo", "--run", "clipboard"});
+  auto native = [](Pointer& p) {
+    auto [x, y] = dragSourceOf(nativePid);
+    nativeDrag(p, x, y, 50, -30);
+  };
+  auto nativeClickOnSource = [](Pointer& p) {
+    auto [x, y] = dragSourceOf(nativePid);
+    nativeClick(p, x, y);
+  };
+  auto x11 = [] {
+    auto [x, y] = dragSourceOf(x11AppPid);
+    x11Drag(x, y);
+  };
+  const std::string oneDrag = std::string(kStart) + kEnd;
+  const std::vector<SentryCase> cases = {
+      {"an X11 drag", [&](Pointer&) { x11(); }, oneDrag, 1},
+      {"a native drag, unseen by X11's pointer", native, "", 1},
+      {"a native click", nativeClickOnSource, "", 0},
+      {"an X11 click",
+       [](Pointer&) {
+         auto [x, y] = dragSourceOf(x11AppPid);
+         x11Click(x, y);
+       },
+       "", 0},
+      {"native drags and clicks around an X11 drag",
+       [&](Pointer& p) {
+         native(p);
+         nativeClickOnSource(p);
+         x11();
+         native(p);
+         native(p);
+         nativeClickOnSource(p);
+       },
+       oneDrag, 4},
+  };
+  for (const SentryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunningChild watch = startInside({insideOwnerWatch});
+    std::string line;
+    ASSERT_TRUE(testsupport::readLine(watch, 10s, &line) && line == "ready") << line;
+    RunningChild sentry = startInside({insideSentry});
+    std::this_thread::sleep_for(1s);  // connected and watching
+    c.act(pointer);
+    ChildResult end = testsupport::finishChild(sentry, 5s);
+    EXPECT_EQ(end.exitStatus, 0);
+    EXPECT_EQ(end.err, "");
+    EXPECT_EQ(end.out, c.output);
+    ChildResult owners = testsupport::finishChild(watch, 5s);
+    std::size_t begun = 0;
+    for (std::size_t at = owners.out.find("owner"); at != std::string::npos;
+         at = owners.out.find("owner", at + 1))
+      ++begun;
+    // An X11 drag may give the selection more than one owner on its way.
+    if (c.drags == 0)
+      EXPECT_EQ(begun, 0u) << "a click began a drag";
+    else
+      EXPECT_GE(begun, std::size_t(c.drags)) << "the drags did not happen as meant";
+  }
+}
+
+}  // namespace
