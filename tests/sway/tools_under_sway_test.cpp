@@ -45,7 +45,8 @@ std::string stateDir;
 std::map<std::string, std::string> sessionEnv;
 bool started = false;
 // Inside the session's root: the copies of the tools and helpers, and the apps.
-std::string insideProbe, insideSentry, insideWindowClient, insidePointer, insideOwnerWatch;
+std::string insideProbe, insideSentry, insideWindowClient, insidePointer, insideX11Pointer,
+    insideOwnerWatch;
 std::string nativePid, x11AppPid;
 
 ChildOptions sessionCommand(const char* action, const std::vector<std::string>& argv) {
@@ -154,11 +155,11 @@ std::optional<testsupport::ReportLine> runProbe(std::chrono::milliseconds timeou
   return line;
 }
 
-// The virtual pointer: each command answered once the compositor has it.
+// A pointer helper: the compositor's virtual pointer, or XTest's that X clients alone see. Each
+// command is answered once the compositor or the X server has it.
 class Pointer {
  public:
-  Pointer() : child_(startInside({insidePointer, std::to_string(kLayoutWidth),
-                                  std::to_string(kLayoutHeight)})) {
+  explicit Pointer(const std::vector<std::string>& argv) : child_(startInside(argv)) {
     std::string line;
     ready_ = testsupport::readLine(child_, 10s, &line) && line == "ok";
   }
@@ -178,7 +179,7 @@ class Pointer {
 };
 
 // Presses on (x, y), moves by (dx, dy) in ten steps and releases: a drag where a drag source is.
-void nativeDrag(Pointer& pointer, int x, int y, int dx, int dy) {
+void drag(Pointer& pointer, int x, int y, int dx, int dy) {
   pointer.moveTo(x, y);
   std::this_thread::sleep_for(200ms);
   pointer.send("press");
@@ -192,31 +193,13 @@ void nativeDrag(Pointer& pointer, int x, int y, int dx, int dy) {
   std::this_thread::sleep_for(500ms);
 }
 
-void nativeClick(Pointer& pointer, int x, int y) {
+void click(Pointer& pointer, int x, int y) {
   pointer.moveTo(x, y);
   std::this_thread::sleep_for(200ms);
   pointer.send("press");
   std::this_thread::sleep_for(300ms);
   pointer.send("release");
   std::this_thread::sleep_for(500ms);
-}
-
-// The same through XTest on Xwayland: seen by X clients only.
-void x11Pointer(const std::string& script) {
-  EXPECT_EQ(inside({"sh", "-c", script}).exitStatus, 0) << script;
-  std::this_thread::sleep_for(500ms);
-}
-
-void x11Drag(int x, int y) {
-  x11Pointer("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
-             " && sleep 0.2 && xdotool mousedown 1 && sleep 0.2 && for i in 1 2 3 4 5 6 7 8 9 10;"
-             " do xdotool mousemove_relative -- 5 -3; sleep 0.03; done; sleep 0.3;"
-             " xdotool mouseup 1");
-}
-
-void x11Click(int x, int y) {
-  x11Pointer("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
-             " && sleep 0.2 && xdotool mousedown 1 && sleep 0.3 && xdotool mouseup 1");
 }
 
 // gtk3-demo's clipboard dialog of the pid: its first image icon, a drag source, near the bottom
@@ -252,6 +235,7 @@ class ToolsUnderSway : public testing::Test {
     insideWindowClient = copyIntoSession(WINDOW_CLIENT_PATH, "window_client");
     insidePointer = copyIntoSession(VIRTUAL_POINTER_PATH, "virtual_pointer");
     insideOwnerWatch = copyIntoSession(OWNER_WATCH_PATH, "drag_owner_watch");
+    insideX11Pointer = copyIntoSession(X11_POINTER_PATH, "x11_pointer");
   }
   static void TearDownTestSuite() {
     if (!started) return;
@@ -392,47 +376,42 @@ TEST_F(ToolsUnderSway, ProbeOutlastsAFrozenCompositor) {
 
 struct SentryCase {
   const char* name;
-  std::function<void(Pointer&)> act;
+  std::function<void(Pointer& native, Pointer& x11)> act;
   std::string output;
   int drags;  // drags begun at least, as XdndSelection's owner changes show them; 0: none
 };
 
 TEST_F(ToolsUnderSway, SentryReportsX11DragsAndNeverHalfADrag) {
-  Pointer pointer;
-  ASSERT_TRUE(pointer.ready()) << "no virtual pointer";
+  Pointer native({insidePointer, std::to_string(kLayoutWidth), std::to_string(kLayoutHeight)});
+  ASSERT_TRUE(native.ready()) << "no virtual pointer";
+  Pointer x11({insideX11Pointer});
+  ASSERT_TRUE(x11.ready()) << "no XTest pointer";
   nativePid = spawnApp({"env", "GDK_BACKEND=wayland", "gtk3-demo", "--run", "clipboard"});
   x11AppPid = spawnApp({"env", "GDK_BACKEND=x11", "gtk3-demo", "--run", "clipboard"});
-  auto native = [](Pointer& p) {
-    auto [x, y] = dragSourceOf(nativePid);
-    nativeDrag(p, x, y, 50, -30);
+  // On the drag source of the pid's dialog: a drag, or a click.
+  auto dragOn = [](const std::string& pid, Pointer& p) {
+    auto [x, y] = dragSourceOf(pid);
+    drag(p, x, y, 50, -30);
   };
-  auto nativeClickOnSource = [](Pointer& p) {
-    auto [x, y] = dragSourceOf(nativePid);
-    nativeClick(p, x, y);
-  };
-  auto x11 = [] {
-    auto [x, y] = dragSourceOf(x11AppPid);
-    x11Drag(x, y);
+  auto clickOn = [](const std::string& pid, Pointer& p) {
+    auto [x, y] = dragSourceOf(pid);
+    click(p, x, y);
   };
   const std::string oneDrag = std::string(kStart) + kEnd;
   const std::vector<SentryCase> cases = {
-      {"an X11 drag", [&](Pointer&) { x11(); }, oneDrag, 1},
-      {"a native drag, unseen by X11's pointer", native, "", 1},
-      {"a native click", nativeClickOnSource, "", 0},
-      {"an X11 click",
-       [](Pointer&) {
-         auto [x, y] = dragSourceOf(x11AppPid);
-         x11Click(x, y);
-       },
-       "", 0},
+      {"an X11 drag", [&](Pointer&, Pointer& x) { dragOn(x11AppPid, x); }, oneDrag, 1},
+      {"a native drag, unseen by X11's pointer", [&](Pointer& n, Pointer&) { dragOn(nativePid, n); },
+       "", 1},
+      {"a native click", [&](Pointer& n, Pointer&) { clickOn(nativePid, n); }, "", 0},
+      {"an X11 click", [&](Pointer&, Pointer& x) { clickOn(x11AppPid, x); }, "", 0},
       {"native drags and clicks around an X11 drag",
-       [&](Pointer& p) {
-         native(p);
-         nativeClickOnSource(p);
-         x11();
-         native(p);
-         native(p);
-         nativeClickOnSource(p);
+       [&](Pointer& n, Pointer& x) {
+         dragOn(nativePid, n);
+         clickOn(nativePid, n);
+         dragOn(x11AppPid, x);
+         dragOn(nativePid, n);
+         dragOn(nativePid, n);
+         clickOn(nativePid, n);
        },
        oneDrag, 4},
   };
@@ -443,7 +422,7 @@ TEST_F(ToolsUnderSway, SentryReportsX11DragsAndNeverHalfADrag) {
     ASSERT_TRUE(testsupport::readLine(watch, 10s, &line) && line == "ready") << line;
     RunningChild sentry = startInside({insideSentry});
     std::this_thread::sleep_for(1s);  // connected and watching
-    c.act(pointer);
+    c.act(native, x11);
     ChildResult end = testsupport::finishChild(sentry, 5s);
     EXPECT_EQ(end.exitStatus, 0);
     EXPECT_EQ(end.err, "");
