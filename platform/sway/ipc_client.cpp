@@ -5,11 +5,12 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "platform/x11/reply_deadline.h"
 
 namespace sway {
 
@@ -33,7 +34,7 @@ std::uint32_t getLittleEndian(const char* in) {
 // Waits until fd is ready for events; false once the deadline has passed or poll fails.
 bool awaitReady(int fd, short events, std::int64_t deadlineNs) {
   for (;;) {
-    std::int64_t left = deadlineNs - monotonicNowNs();
+    std::int64_t left = deadlineNs - x11::monotonicNowNs();
     if (left <= 0) return false;
     pollfd p{fd, events, 0};
     int ready = poll(&p, 1, static_cast<int>((left + kNsPerMs - 1) / kNsPerMs));
@@ -42,16 +43,18 @@ bool awaitReady(int fd, short events, std::int64_t deadlineNs) {
   }
 }
 
-bool sendAll(int fd, const char* data, std::size_t size, std::int64_t deadlineNs) {
+// Sends or receives all size bytes, waiting for the socket whenever it is not ready; false at
+// the deadline, on the peer's close or on any failure.
+bool transferAll(int fd, char* data, std::size_t size, bool sending, std::int64_t deadlineNs) {
   while (size > 0) {
-    ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
+    ssize_t n = sending ? send(fd, data, size, MSG_NOSIGNAL) : recv(fd, data, size, 0);
     if (n > 0) {
       data += n;
       size -= static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!awaitReady(fd, POLLOUT, deadlineNs)) return false;
+      if (!awaitReady(fd, sending ? POLLOUT : POLLIN, deadlineNs)) return false;
     } else {
       return false;
     }
@@ -59,30 +62,7 @@ bool sendAll(int fd, const char* data, std::size_t size, std::int64_t deadlineNs
   return true;
 }
 
-bool receiveAll(int fd, char* data, std::size_t size, std::int64_t deadlineNs) {
-  while (size > 0) {
-    ssize_t n = recv(fd, data, size, 0);
-    if (n > 0) {
-      data += n;
-      size -= static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!awaitReady(fd, POLLIN, deadlineNs)) return false;
-    } else {
-      return false;  // closed before the whole message, or failed
-    }
-  }
-  return true;
-}
-
 }  // namespace
-
-std::int64_t monotonicNowNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return std::int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
-}
 
 int connectIpc(const char* path) {
   sockaddr_un address{};
@@ -112,15 +92,15 @@ std::optional<std::string> exchange(int fd, std::uint32_t type, std::int64_t dea
   std::memcpy(header, kMagic, kMagicSize);
   putLittleEndian(0, header + kMagicSize);
   putLittleEndian(type, header + kMagicSize + 4);
-  if (!sendAll(fd, header, kHeaderSize, deadlineNs)) return std::nullopt;
+  if (!transferAll(fd, header, kHeaderSize, true, deadlineNs)) return std::nullopt;
 
-  if (!receiveAll(fd, header, kHeaderSize, deadlineNs)) return std::nullopt;
+  if (!transferAll(fd, header, kHeaderSize, false, deadlineNs)) return std::nullopt;
   if (std::memcmp(header, kMagic, kMagicSize) != 0) return std::nullopt;
   std::uint32_t length = getLittleEndian(header + kMagicSize);
   if (length > kMaxReplyBytes || getLittleEndian(header + kMagicSize + 4) != type)
     return std::nullopt;
   std::string payload(length, '\0');
-  if (!receiveAll(fd, payload.data(), length, deadlineNs)) return std::nullopt;
+  if (!transferAll(fd, payload.data(), length, false, deadlineNs)) return std::nullopt;
   return payload;
 }
 

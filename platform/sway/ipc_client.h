@@ -13,14 +13,12 @@ inline constexpr std::uint32_t kGetTree = 4;
 // Replies longer than this are refused unread: no real tree comes near it.
 inline constexpr std::uint32_t kMaxReplyBytes = 16u << 20;
 
-std::int64_t monotonicNowNs();
-
 // A non-blocking, close-on-exec connection to the socket at path, served by a process of our own
 // user; -1 when the path is unusable, nobody listens, or the listener is someone else.
 int connectIpc(const char* path);
 
 // Sends a message of the type with no payload and returns the reply's payload. Nothing when the
-// deadline (monotonic ns) passes first, the peer closes, the framing is wrong (magic, a reply of
+// deadline (x11::monotonicNowNs() time) passes first, the peer closes, the framing is wrong (magic, a reply of
 // another type, a length over the cap), or any call fails.
 std::optional<std::string> exchange(int fd, std::uint32_t type, std::int64_t deadlineNs);
 

@@ -8,6 +8,7 @@
 
 #include "ipc_client.h"
 #include "platform/linux/running_app.h"
+#include "platform/x11/reply_deadline.h"
 #include "sway_backend.h"
 #include "tree_decoding.h"
 #include "window_description.h"
@@ -33,7 +34,7 @@ platform::AppRef frontmostApplication() {
   lastTree.reset();
   if (connection < 0) return nullptr;
   std::optional<std::string> reply =
-      exchange(connection, kGetTree, monotonicNowNs() + kQueryDeadlineNs);
+      exchange(connection, kGetTree, x11::monotonicNowNs() + kQueryDeadlineNs);
   if (!reply) {
     // Whatever the compositor sends late would be read as the next reply: never ask it again.
     close(connection);

@@ -99,33 +99,20 @@ std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
 class TreeReader : public nlohmann::json_sax<Json> {
  public:
   Tree tree;
-  int focusedViews = 0;
   int focusedNodes = 0;
 
   bool null() override { return scalar(Scalar{}); }
-  bool boolean(bool value) override {
-    Scalar s;
-    s.boolean = value;
-    return scalar(s);
-  }
+  bool boolean(bool value) override { return scalar(Scalar{value, std::nullopt, nullptr}); }
   bool number_integer(number_integer_t value) override {
-    Scalar s;
-    s.integer = value;
-    return scalar(s);
+    return scalar(Scalar{std::nullopt, value, nullptr});
   }
   bool number_unsigned(number_unsigned_t value) override {
-    Scalar s;
-    s.integer = heldToInt64(value);
-    return scalar(s);
+    return scalar(Scalar{std::nullopt, heldToInt64(value), nullptr});
   }
   bool number_float(number_float_t /*value*/, const string_t& /*text*/) override {
     return scalar(Scalar{});
   }
-  bool string(string_t& value) override {
-    Scalar s;
-    s.text = &value;
-    return scalar(s);
-  }
+  bool string(string_t& value) override { return scalar(Scalar{std::nullopt, std::nullopt, &value}); }
   bool binary(binary_t& /*value*/) override { return scalar(Scalar{}); }
 
   bool start_object(std::size_t /*size*/) override { return open(childFrame(), true); }

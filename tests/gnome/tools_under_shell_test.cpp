@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "tests/support/child_process.h"
+#include "tests/support/desktop_cases.h"
 #include "tests/support/gnome_session.h"
 #include "tests/support/report_json.h"
 
@@ -21,6 +22,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using testsupport::ChildResult;
+using testsupport::ProbeCase;
+using testsupport::trimmed;
+using testsupport::waitFor;
 using testsupport::GnomeSession;
 using testsupport::RunningChild;
 
@@ -52,11 +56,6 @@ ChildResult inside(const std::vector<std::string>& argv) {
                                testsupport::inGnomeSession(session, argv, options));
 }
 
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
-
 std::string callOn(const std::string& name, const std::string& path, const std::string& method,
                    const std::vector<std::string>& args = {}) {
   std::vector<std::string> argv = {"gdbus",         "call", "--session", "--dest", name,
@@ -78,15 +77,6 @@ std::string probesCall(const std::string& method, const std::vector<std::string>
 bool nameOwned(const std::string& name) {
   return callOn("org.freedesktop.DBus", "/org/freedesktop/DBus",
                 "org.freedesktop.DBus.NameHasOwner", {name}) == "(true,)";
-}
-
-// Polls up to 10 s; true once the condition holds.
-bool waitFor(const std::function<bool()>& condition) {
-  for (int i = 0; i < 50; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(200ms);
-  }
-  return false;
 }
 
 std::string focusedPid() {
@@ -176,15 +166,8 @@ void dragFrom(const std::string& pid) {
   dragWithPointer(x, y, 50, -30);
 }
 
-// One probe run: exit 0, nothing on standard error, one line the strict decoder accepts.
 std::optional<testsupport::ReportLine> runProbe() {
-  ChildResult run = inside({insideProbe});
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.err, "");
-  std::string why;
-  std::optional<testsupport::ReportLine> line = testsupport::decodeReportOutput(run.out, &why);
-  EXPECT_TRUE(line) << why << ": " << run.out;
-  return line;
+  return testsupport::checkedProbeLine(inside({insideProbe}));
 }
 
 RunningChild startSentry() {
@@ -223,12 +206,6 @@ class ToolsUnderGnomeShell : public testing::Test {
     if (geteuid() != 0) GTEST_SKIP() << "the shell runs as a test user that only root can set up";
     ASSERT_TRUE(session.started) << "GNOME Shell " << generation() << " did not start";
   }
-};
-
-struct ProbeCase {
-  const char* name;
-  std::function<std::string()> arrange;  // sets the desktop up; returns the expected path
-  bool shown;
 };
 
 TEST_F(ToolsUnderGnomeShell, ProbeNamesWhatIsInFront) {
@@ -302,14 +279,7 @@ TEST_F(ToolsUnderGnomeShell, ProbeNamesWhatIsInFront) {
        },
        true},
   };
-  for (const ProbeCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string expectedPath = c.arrange();
-    std::optional<testsupport::ReportLine> line = runProbe();
-    if (!line) continue;
-    EXPECT_EQ(line->path, expectedPath);
-    EXPECT_EQ(line->shown, c.shown);
-  }
+  testsupport::runProbeCases(cases, [] { return inside({insideProbe}); });
   for (RunningChild& client : windowClients) testsupport::finishChild(client, 5s);
 }
 

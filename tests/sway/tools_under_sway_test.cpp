@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "tests/support/child_process.h"
+#include "tests/support/desktop_cases.h"
 #include "tests/support/report_json.h"
 
 namespace {
@@ -24,6 +25,9 @@ namespace {
 using namespace std::chrono_literals;
 using testsupport::ChildOptions;
 using testsupport::ChildResult;
+using testsupport::ProbeCase;
+using testsupport::trimmed;
+using testsupport::waitFor;
 using testsupport::RunningChild;
 
 constexpr char kStart[] = "{\"drag\":true}\n";
@@ -66,26 +70,12 @@ RunningChild startInside(const std::vector<std::string>& argv) {
   return testsupport::startChild(SWAY_SESSION_SCRIPT, sessionCommand("run", argv));
 }
 
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
-
 std::string spawnApp(const std::vector<std::string>& argv) {
   return trimmed(testsupport::runChild(SWAY_SESSION_SCRIPT, sessionCommand("spawn", argv)).out);
 }
 
 bool swaymsg(const std::string& command) {
   return inside({"swaymsg", "-q", command}).exitStatus == 0;
-}
-
-// Polls up to 10 s; true once the condition holds.
-bool waitFor(const std::function<bool()>& condition) {
-  for (int i = 0; i < 50; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(200ms);
-  }
-  return false;
 }
 
 struct View {
@@ -142,17 +132,6 @@ std::string copyIntoSession(const std::string& from, const std::string& name) {
   std::filesystem::copy_file(from, host, std::filesystem::copy_options::overwrite_existing);
   chmod(host.c_str(), 0755);
   return insidePath;
-}
-
-// One probe run: exit 0, nothing on standard error, one line the strict decoder accepts.
-std::optional<testsupport::ReportLine> runProbe(std::chrono::milliseconds timeout = 10s) {
-  ChildResult run = inside({insideProbe}, timeout);
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.err, "");
-  std::string why;
-  std::optional<testsupport::ReportLine> line = testsupport::decodeReportOutput(run.out, &why);
-  EXPECT_TRUE(line) << why << ": " << run.out;
-  return line;
 }
 
 // A pointer helper: the compositor's virtual pointer, or XTest's that X clients alone see. Each
@@ -251,12 +230,6 @@ class ToolsUnderSway : public testing::Test {
   }
 };
 
-struct ProbeCase {
-  const char* name;
-  std::function<std::string()> arrange;  // sets the desktop up; returns the expected path
-  bool shown;
-};
-
 TEST_F(ToolsUnderSway, ProbeNamesWhatIsInFront) {
   std::vector<RunningChild> windowClients;
   // One X11 process with count windows, _NET_WM_PID set, focused.
@@ -349,14 +322,7 @@ TEST_F(ToolsUnderSway, ProbeNamesWhatIsInFront) {
        },
        true},
   };
-  for (const ProbeCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string expectedPath = c.arrange();
-    std::optional<testsupport::ReportLine> line = runProbe();
-    if (!line) continue;
-    EXPECT_EQ(line->path, expectedPath);
-    EXPECT_EQ(line->shown, c.shown);
-  }
+  testsupport::runProbeCases(cases, [] { return inside({insideProbe}); });
   for (RunningChild& client : windowClients) testsupport::finishChild(client, 5s);
 }
 
@@ -365,7 +331,8 @@ TEST_F(ToolsUnderSway, ProbeOutlastsAFrozenCompositor) {
   const pid_t sway = std::stoi(sessionEnv["SWAY_PID"]);
   ASSERT_EQ(kill(sway, SIGSTOP), 0);
   auto before = std::chrono::steady_clock::now();
-  std::optional<testsupport::ReportLine> line = runProbe(5s);
+  std::optional<testsupport::ReportLine> line =
+      testsupport::checkedProbeLine(inside({insideProbe}, 5s));
   auto took = std::chrono::steady_clock::now() - before;
   ASSERT_EQ(kill(sway, SIGCONT), 0);
   ASSERT_TRUE(line);
