@@ -83,7 +83,8 @@ struct NodeFields {
   std::int64_t titleHeight = 0;
 };
 
-// Integers only: floats (what the parser makes of numbers past 64 bits too) say nothing.
+// Sizes and pids are integers: an unsigned one past int64 is held to its largest, and a float
+// (what the parser makes of integers past 64 bits too) says nothing.
 std::optional<std::int64_t> heldToInt64(std::uint64_t value) {
   constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
   return static_cast<std::int64_t>(value > kMax ? kMax : value);

@@ -364,6 +364,19 @@ TEST_F(ToolsUnderSway, SentryReportsX11DragsAndNeverHalfADrag) {
     auto [x, y] = dragSourceOf(pid);
     click(p, x, y);
   };
+  // A native drag dropped on the X11 app's dialog, moved clear of the native one: Xwayland
+  // takes part as the drop target.
+  auto dropOnX11 = [&](Pointer& p) {
+    View target;
+    EXPECT_TRUE(waitFor([&] {
+      swaymsg("[pid=" + x11AppPid + " title=\"^Clipboard$\"] floating enable, move absolute position 850 550");
+      for (const View& v : viewsOf(x11AppPid))
+        if (v.x >= 850 && v.width < kLayoutWidth - 100) target = v;
+      return target.width > 0;
+    })) << "the X11 dialog did not move";
+    auto [x, y] = dragSourceOf(nativePid);
+    drag(p, x, y, target.x + target.width / 2 - x, target.y + target.height / 2 - y);
+  };
   const std::string oneDrag = std::string(kStart) + kEnd;
   const std::vector<SentryCase> cases = {
       {"an X11 drag", [&](Pointer&, Pointer& x) { dragOn(x11AppPid, x); }, oneDrag, 1},
@@ -371,16 +384,20 @@ TEST_F(ToolsUnderSway, SentryReportsX11DragsAndNeverHalfADrag) {
        "", 1},
       {"a native click", [&](Pointer& n, Pointer&) { clickOn(nativePid, n); }, "", 0},
       {"an X11 click", [&](Pointer&, Pointer& x) { clickOn(x11AppPid, x); }, "", 0},
+      {"a native drag dropped on an X11 window", [&](Pointer& n, Pointer&) { dropOnX11(n); }, "",
+       1},
       {"native drags and clicks around an X11 drag",
        [&](Pointer& n, Pointer& x) {
          dragOn(nativePid, n);
          clickOn(nativePid, n);
+         clickOn(x11AppPid, x);
+         dropOnX11(n);
          dragOn(x11AppPid, x);
          dragOn(nativePid, n);
          dragOn(nativePid, n);
          clickOn(nativePid, n);
        },
-       oneDrag, 4},
+       oneDrag, 5},
   };
   for (const SentryCase& c : cases) {
     SCOPED_TRACE(c.name);
