@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/x11/reply_deadline.h"
+#include "platform/posix/monotonic_clock.h"
 
 namespace sway {
 
@@ -34,7 +34,7 @@ std::uint32_t getLittleEndian(const char* in) {
 // Waits until fd is ready for events; false once the deadline has passed or poll fails.
 bool awaitReady(int fd, short events, std::int64_t deadlineNs) {
   for (;;) {
-    std::int64_t left = deadlineNs - x11::monotonicNowNs();
+    std::int64_t left = deadlineNs - platform::posix::monotonicNowNs();
     if (left <= 0) return false;
     pollfd p{fd, events, 0};
     int ready = poll(&p, 1, static_cast<int>((left + kNsPerMs - 1) / kNsPerMs));

@@ -18,8 +18,8 @@ inline constexpr std::uint32_t kMaxReplyBytes = 16u << 20;
 int connectIpc(const char* path);
 
 // Sends a message of the type with no payload and returns the reply's payload. Nothing when the
-// deadline (x11::monotonicNowNs() time) passes first, the peer closes, the framing is wrong (magic, a reply of
-// another type, a length over the cap), or any call fails.
+// deadline (on platform::posix::monotonicNowNs()) passes first, the peer closes, the framing is
+// wrong (magic, a reply of another type, a length over the cap), or any call fails.
 std::optional<std::string> exchange(int fd, std::uint32_t type, std::int64_t deadlineNs);
 
 }  // namespace sway

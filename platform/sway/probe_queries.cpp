@@ -8,7 +8,7 @@
 
 #include "ipc_client.h"
 #include "platform/linux/running_app.h"
-#include "platform/x11/reply_deadline.h"
+#include "platform/posix/monotonic_clock.h"
 #include "sway_backend.h"
 #include "tree_decoding.h"
 #include "window_description.h"
@@ -34,7 +34,7 @@ platform::AppRef frontmostApplication() {
   lastTree.reset();
   if (connection < 0) return nullptr;
   std::optional<std::string> reply =
-      exchange(connection, kGetTree, x11::monotonicNowNs() + kQueryDeadlineNs);
+      exchange(connection, kGetTree, platform::posix::monotonicNowNs() + kQueryDeadlineNs);
   if (!reply) {
     // Whatever the compositor sends late would be read as the next reply: never ask it again.
     close(connection);

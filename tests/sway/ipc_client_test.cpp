@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/sway/ipc_client.h"
-#include "platform/x11/reply_deadline.h"
+#include "platform/posix/monotonic_clock.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ Exchange runAgainst(const Script& script, std::chrono::milliseconds deadline = 2
   });
   auto before = std::chrono::steady_clock::now();
   out.result = sway::exchange(fds[0], sway::kGetTree,
-                              x11::monotonicNowNs() + std::int64_t{deadline.count()} * 1'000'000);
+                              platform::posix::monotonicNowNs() + std::int64_t{deadline.count()} * 1'000'000);
   out.took = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - before);
   server.join();
