@@ -5,6 +5,7 @@
 
 #include "desktop_backend.h"
 #include "platform/gnome/gnome_backend.h"
+#include "platform/kwin/kwin_backend.h"
 #include "platform/x11/x11_backend.h"
 
 namespace platform::linux_layer {
@@ -27,6 +28,13 @@ const DesktopBackend kGnome = {
     gnome::changeCount,
 };
 
+// Its own window answers; the sentry reads X11 through Xwayland.
+const DesktopBackend kKwin = {
+    kwin::frontmostApplication, kwin::copyOnScreenWindowList,
+    kX11.pressedMouseButtons,   kX11.watchDrags,
+    kX11.changeCount,
+};
+
 bool inWaylandSession() {
   const char* display = std::getenv("WAYLAND_DISPLAY");
   return display && *display;
@@ -40,6 +48,7 @@ struct Candidate {
 // First that answers wins; X11 always does.
 const Candidate kCandidates[] = {
     {[] { return inWaylandSession() && gnome::channelAnswers(); }, &kGnome},
+    {[] { return inWaylandSession() && kwin::compositorAnswers(); }, &kKwin},
     {[] { return true; }, &kX11},
 };
 
