@@ -1,8 +1,8 @@
 // The probe's questions to KWin. The one query both answers come from is asked at the first of
-// them; its connection is closed as soon as it is done.
+// them, on a connection of its own that is closed as soon as it is done: the choice keeps none, so
+// a sentry (which reads X11 under KWin) holds no bus connection it never reads.
 #include "kwin_backend.h"
 
-#include <chrono>
 #include <memory>
 #include <string>
 
@@ -21,7 +21,6 @@ namespace {
 constexpr int kChoiceTimeoutMs = 150;
 constexpr int kQueryTimeoutMs = 500;
 
-DBusConnection* conn = nullptr;
 std::string kwinOwner;
 bool asked = false;
 std::optional<KwinAnswer> answer;
@@ -46,7 +45,9 @@ std::string ownerOf(DBusConnection* connection, int timeoutMs) {
 void ask() {
   if (asked) return;
   asked = true;
-  if (!conn) compositorAnswers();
+  if (kwinOwner.empty() && !compositorAnswers()) return;
+  // The script needs our unique name, so this one waits for Hello's answer.
+  DBusConnection* conn = sessionbus::openSessionBus(kChoiceTimeoutMs);
   if (conn) answer = askKwin(conn, kwinOwner, kQueryTimeoutMs);
   sessionbus::closeSessionBus(conn);
 }
@@ -54,14 +55,11 @@ void ask() {
 }  // namespace
 
 bool compositorAnswers() {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point start = Clock::now();
-  if (!conn) conn = sessionbus::openSessionBus(kChoiceTimeoutMs);
-  auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-  kwinOwner = conn ? ownerOf(conn, kChoiceTimeoutMs - static_cast<int>(spent)) : "";
-  if (!kwinOwner.empty()) return true;
+  // Hello is only queued: the bus answers it before the question that follows.
+  DBusConnection* conn = sessionbus::openSessionBus();
+  kwinOwner = conn ? ownerOf(conn, kChoiceTimeoutMs) : "";
   sessionbus::closeSessionBus(conn);
-  return false;
+  return !kwinOwner.empty();
 }
 
 platform::AppRef frontmostApplication() {

@@ -8,7 +8,7 @@
 namespace kwin {
 
 // True when org.kde.KWin has an owner on the session bus (nothing is started to own it), asked
-// within a short deadline. The connection it opens is kept for the query.
+// within a short deadline, on a connection closed before it returns.
 bool compositorAnswers();
 
 // One query answers both: the active window's process, and that process's windows (the script
