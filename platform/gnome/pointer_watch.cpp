@@ -10,6 +10,7 @@
 
 #include "gnome_backend.h"
 #include "platform/dbus/session_bus.h"
+#include "platform/posix/monotonic_clock.h"
 #include "platform/posix/quiet_period.h"
 #include "reply_decoding.h"
 #include "shell_channel.h"
@@ -39,11 +40,7 @@ dbus_uint32_t pointerCallSerial = 0;
 // so the press is read before the drag it starts, even when both came in the same tick.
 bool pressArrived = false;
 
-std::int64_t monotonicNowNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return std::int64_t{ts.tv_sec} * kNsPerSecond + ts.tv_nsec;
-}
+using platform::posix::monotonicNowNs;
 
 void apply(const PointerReading& reading) {
   if (hasOwnerCount && reading.dragCount > ownerCount)

@@ -4,13 +4,14 @@
 // a loaded, unstarted script, which the next start() (anyone's) runs and so removes.
 #include "script_query.h"
 
-#include <chrono>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <vector>
 
 #include "answer_decoding.h"
 #include "platform/dbus/session_bus.h"
 #include "platform/kwin/query_script_text.h"
+#include "platform/posix/monotonic_clock.h"
 #include "script_file.h"
 
 namespace kwin {
@@ -110,8 +111,8 @@ bool loadRefused(DBusPendingCall* load) {
 // Dispatches what arrives until the answer, a refused load, a lost bus or the deadline.
 void awaitAnswer(DBusConnection* conn, DBusPendingCall*& load, const Waiting& waiting,
                  int timeoutMs) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  constexpr std::int64_t kNsPerMs = 1'000'000;
+  const std::int64_t deadlineNs = platform::posix::monotonicNowNs() + timeoutMs * kNsPerMs;
   while (!waiting.answer) {
     if (load && dbus_pending_call_get_completed(load)) {
       bool refused = loadRefused(load);
@@ -119,8 +120,10 @@ void awaitAnswer(DBusConnection* conn, DBusPendingCall*& load, const Waiting& wa
       load = nullptr;
       if (refused) return;
     }
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0 || !dbus_connection_read_write_dispatch(conn, static_cast<int>(left))) return;
+    std::int64_t leftNs = deadlineNs - platform::posix::monotonicNowNs();
+    if (leftNs <= 0) return;
+    int leftMs = static_cast<int>((leftNs + kNsPerMs - 1) / kNsPerMs);
+    if (!dbus_connection_read_write_dispatch(conn, leftMs)) return;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/posix/monotonic_clock.h"
 #include "platform/platform.h"
 #include "quiet_period.h"
 #include "stdin_watch.h"
@@ -28,11 +29,7 @@ Timer timer;
 double intervalOverrideSeconds = 0;
 posix::QuietPeriodSource quietSource = nullptr;
 
-std::int64_t monotonicNowNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return std::int64_t{ts.tv_sec} * kNsPerSecond + ts.tv_nsec;
-}
+using posix::monotonicNowNs;
 
 timespec toTimespec(std::int64_t ns) {
   return {static_cast<time_t>(ns / kNsPerSecond), static_cast<long>(ns % kNsPerSecond)};

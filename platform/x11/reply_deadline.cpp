@@ -3,7 +3,6 @@
 
 #include <poll.h>
 #include <xcb/xcbext.h>
-#include <time.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -12,7 +11,6 @@ namespace x11 {
 
 namespace {
 
-constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 constexpr std::int64_t kNsPerMs = 1'000'000;
 
 // Only the main thread awaits replies; one connection is stalled at most.
@@ -20,12 +18,6 @@ std::int64_t budgetLeft = 0;
 const xcb_connection_t* stalled = nullptr;
 
 }  // namespace
-
-std::int64_t monotonicNowNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return std::int64_t{ts.tv_sec} * kNsPerSecond + ts.tv_nsec;
-}
 
 void setWaitBudget(std::int64_t ns) { budgetLeft = ns; }
 

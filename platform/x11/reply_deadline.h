@@ -6,9 +6,11 @@
 
 #include <cstdint>
 
+#include "platform/posix/monotonic_clock.h"
+
 namespace x11 {
 
-std::int64_t monotonicNowNs();
+using platform::posix::monotonicNowNs;
 
 // How long, in all, the waits from now on may last (ns): the probe sets it once for its run, the
 // sentry once a tick. Only time spent waiting for the server counts, not the tool's own work, so
