@@ -9,10 +9,10 @@
 #include <string>
 
 #include "gnome_backend.h"
+#include "platform/dbus/session_bus.h"
 #include "platform/posix/monotonic_clock.h"
 #include "platform/posix/quiet_period.h"
 #include "reply_decoding.h"
-#include "session_bus.h"
 #include "shell_channel.h"
 #include "shell_interface.h"
 
@@ -59,13 +59,6 @@ void forgetOwner() {
   pointerCallSerial = 0;
 }
 
-void sendWithoutReply(DBusConnection* conn, DBusMessage* message) {
-  if (!message) return;
-  dbus_message_set_no_reply(message, TRUE);
-  dbus_connection_send(conn, message, nullptr);
-  dbus_message_unref(message);
-}
-
 void addMatch(DBusConnection* conn, const char* rule) {
   DBusMessage* call = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS,
                                                    DBUS_INTERFACE_DBUS, "AddMatch");
@@ -73,7 +66,7 @@ void addMatch(DBusConnection* conn, const char* rule) {
     dbus_message_unref(call);
     return;
   }
-  sendWithoutReply(conn, call);
+  sessionbus::sendWithoutReply(conn, call);
 }
 
 void askPointer(DBusConnection* conn) {
@@ -154,7 +147,7 @@ void loseConnection() {
   DBusConnection*& conn = shellConnection();
   if (conn && filterAdded) dbus_connection_remove_filter(conn, onMessage, nullptr);
   filterAdded = false;
-  closeSessionBus(conn);
+  sessionbus::closeSessionBus(conn);
   forgetOwner();
   lastAttemptNs = monotonicNowNs();
 }
@@ -169,7 +162,7 @@ DBusConnection* connection() {
   std::int64_t now = monotonicNowNs();
   if (now - lastAttemptNs < kReconnectPauseNs) return nullptr;
   lastAttemptNs = now;
-  conn = openSessionBus();
+  conn = sessionbus::openSessionBus();
   if (conn) subscribe(conn);
   return conn;
 }

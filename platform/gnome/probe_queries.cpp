@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "gnome_backend.h"
+#include "platform/dbus/session_bus.h"
 #include "platform/linux/running_app.h"
 #include "reply_decoding.h"
-#include "session_bus.h"
 #include "shell_channel.h"
 #include "window_description.h"
 
@@ -31,17 +31,12 @@ DBusMessage* askShell(const char* member, int timeoutMs,
   dbus_int32_t arg = pid.value_or(0);
   DBusMessage* reply = nullptr;
   if (!pid || dbus_message_append_args(call, DBUS_TYPE_INT32, &arg, DBUS_TYPE_INVALID))
-    reply = callAndWait(conn, call, timeoutMs);
+    reply = sessionbus::callAndWait(conn, call, timeoutMs);
   dbus_message_unref(call);
   return reply;
 }
 
-struct ReplyDeleter {
-  void operator()(DBusMessage* m) const {
-    if (m) dbus_message_unref(m);
-  }
-};
-using Reply = std::unique_ptr<DBusMessage, ReplyDeleter>;
+using Reply = sessionbus::Message;
 
 }  // namespace
 
@@ -52,11 +47,11 @@ DBusConnection*& shellConnection() {
 
 bool channelAnswers() {
   DBusConnection*& conn = shellConnection();
-  if (!conn) conn = openSessionBus();
+  if (!conn) conn = sessionbus::openSessionBus();
   Reply reply(askShell("Version", kChoiceTimeoutMs));
   std::optional<std::uint32_t> version = decodeVersion(reply.get());
   if (version == kShellVersion) return true;
-  closeSessionBus(conn);
+  sessionbus::closeSessionBus(conn);
   return false;
 }
 

@@ -2,17 +2,13 @@
 // signature on receipt, so once the signature is ours each iterator step reads the expected type.
 #include "reply_decoding.h"
 
+#include "platform/dbus/session_bus.h"
+
 namespace gnome {
 
 namespace {
 
-// A method return or a signal: an error reply carries a signature of its own choosing.
-bool carries(DBusMessage* message, const char* signature) {
-  if (!message) return false;
-  int type = dbus_message_get_type(message);
-  if (type != DBUS_MESSAGE_TYPE_METHOD_RETURN && type != DBUS_MESSAGE_TYPE_SIGNAL) return false;
-  return dbus_message_has_signature(message, signature);
-}
+using sessionbus::carries;
 
 template <typename T>
 T readBasic(DBusMessageIter* iter) {

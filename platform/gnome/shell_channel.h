@@ -3,9 +3,19 @@
 
 #include <dbus/dbus.h>
 
+#include "shell_interface.h"
+
 namespace gnome {
 
 // Null until the desktop choice opened it, or after it was lost and not yet opened again.
 DBusConnection*& shellConnection();
+
+// A method call on our extension's object, which never starts a service to answer it.
+inline DBusMessage* newShellCall(const char* member) {
+  DBusMessage* call =
+      dbus_message_new_method_call(kShellBusName, kShellPath, kShellInterface, member);
+  if (call) dbus_message_set_auto_start(call, FALSE);
+  return call;
+}
 
 }  // namespace gnome

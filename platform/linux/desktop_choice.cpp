@@ -5,6 +5,7 @@
 
 #include "desktop_backend.h"
 #include "platform/gnome/gnome_backend.h"
+#include "platform/kwin/kwin_backend.h"
 #include "platform/sway/sway_backend.h"
 #include "platform/x11/x11_backend.h"
 
@@ -28,10 +29,17 @@ const DesktopBackend kGnome = {
     gnome::changeCount,
 };
 
-// Drags are seen through Xwayland, as on X11.
+// sway and KWin tell the probe; neither tells anyone of the mouse, so drags are seen through
+// Xwayland, as on X11.
 const DesktopBackend kSway = {
     sway::frontmostApplication, sway::copyOnScreenWindowList, kX11.pressedMouseButtons,
     kX11.watchDrags,            kX11.changeCount,
+};
+
+const DesktopBackend kKwin = {
+    kwin::frontmostApplication, kwin::copyOnScreenWindowList,
+    kX11.pressedMouseButtons,   kX11.watchDrags,
+    kX11.changeCount,
 };
 
 bool inWaylandSession() {
@@ -48,6 +56,7 @@ struct Candidate {
 const Candidate kCandidates[] = {
     {[] { return inWaylandSession() && sway::socketAnswers(); }, &kSway},
     {[] { return inWaylandSession() && gnome::channelAnswers(); }, &kGnome},
+    {[] { return inWaylandSession() && kwin::compositorAnswers(); }, &kKwin},
     {[] { return true; }, &kX11},
 };
 

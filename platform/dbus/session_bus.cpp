@@ -10,9 +10,7 @@
 
 #include <cstdlib>
 
-#include "shell_interface.h"
-
-namespace gnome {
+namespace sessionbus {
 
 namespace {
 
@@ -79,7 +77,7 @@ std::optional<std::string> sessionBusAddress() {
   return address;
 }
 
-DBusConnection* openSessionBus() {
+DBusConnection* openSessionBus(int helloTimeoutMs) {
   std::optional<std::string> address = sessionBusAddress();
   if (!address) return nullptr;
   DBusError error = DBUS_ERROR_INIT;
@@ -90,9 +88,18 @@ DBusConnection* openSessionBus() {
   dbus_connection_set_max_message_size(conn, kMaxMessageBytes);
   DBusMessage* hello =
       dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello");
-  bool queued = hello && dbus_connection_send(conn, hello, nullptr);
+  bool named = false;
+  if (hello && helloTimeoutMs > 0) {
+    Message reply(callAndWait(conn, hello, helloTimeoutMs));
+    const char* name = nullptr;
+    if (carries(reply.get(), DBUS_TYPE_STRING_AS_STRING) &&
+        dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID))
+      named = dbus_bus_set_unique_name(conn, name);
+  } else {
+    named = hello && dbus_connection_send(conn, hello, nullptr);
+  }
   if (hello) dbus_message_unref(hello);
-  if (!queued) closeSessionBus(conn);
+  if (!named) closeSessionBus(conn);
   return conn;
 }
 
@@ -103,13 +110,6 @@ void closeSessionBus(DBusConnection*& conn) {
   conn = nullptr;
 }
 
-DBusMessage* newShellCall(const char* member) {
-  DBusMessage* call =
-      dbus_message_new_method_call(kShellBusName, kShellPath, kShellInterface, member);
-  if (call) dbus_message_set_auto_start(call, FALSE);
-  return call;
-}
-
 DBusMessage* callAndWait(DBusConnection* conn, DBusMessage* call, int timeoutMs) {
   if (!conn || !call || timeoutMs <= 0) return nullptr;
   DBusError error = DBUS_ERROR_INIT;
@@ -118,4 +118,18 @@ DBusMessage* callAndWait(DBusConnection* conn, DBusMessage* call, int timeoutMs)
   return reply;
 }
 
-}  // namespace gnome
+void sendWithoutReply(DBusConnection* conn, DBusMessage* message) {
+  if (!message) return;
+  dbus_message_set_no_reply(message, TRUE);
+  if (conn) dbus_connection_send(conn, message, nullptr);
+  dbus_message_unref(message);
+}
+
+bool carries(DBusMessage* message, const char* signature) {
+  if (!message) return false;
+  int type = dbus_message_get_type(message);
+  if (type != DBUS_MESSAGE_TYPE_METHOD_RETURN && type != DBUS_MESSAGE_TYPE_SIGNAL) return false;
+  return dbus_message_has_signature(message, signature);
+}
+
+}  // namespace sessionbus

@@ -1,0 +1,70 @@
+// Runs inside KWin for one desktop-probes query: reads the active window's process and that
+// process's windows (nothing else), sends them as one JSON answer to the asking connection, and
+// unloads itself, since a script left loaded keeps its memory in KWin for good. `probe`, set just
+// above by the asker, names the connection, the answer's method, the token and this script.
+// Works on KWin 5 (activeClient, clientList, numbered desktops) and 6 (activeWindow, windowList,
+// desktop objects): each name is tested before use.
+(function () {
+  function onCurrentDesktop(w, current) {
+    if (w.onAllDesktops === true) return true;
+    if (typeof current === "object" && current !== null) {
+      var desktops = w.desktops || [];
+      for (var k = 0; k < desktops.length; ++k)
+        if (desktops[k] && desktops[k].id === current.id) return true;
+      return false;
+    }
+    return w.desktop === current;
+  }
+
+  // Without activities (none running, or none set on the window) every window is on the current one.
+  function onCurrentActivity(w, activity) {
+    var list = w.activities;
+    if (!activity || !list || list.length === 0) return true;
+    return list.indexOf(activity) >= 0;
+  }
+
+  function describe(w, current, activity) {
+    var frame = w.frameGeometry;  // not the buffer's: that includes client-side shadows
+    return {
+      normalWindow: w.normalWindow === true,
+      dialog: w.dialog === true,
+      dock: w.dock === true,
+      splash: w.splash === true,
+      utility: w.utility === true,
+      toolbar: w.toolbar === true,
+      menu: w.menu === true,
+      notification: w.notification === true,
+      popupWindow: w.popupWindow === true,
+      keepAbove: w.keepAbove === true,
+      keepBelow: w.keepBelow === true,
+      minimized: w.minimized === true,
+      onDesktop: onCurrentDesktop(w, current),
+      onActivity: onCurrentActivity(w, activity),
+      opacity: typeof w.opacity === "number" ? w.opacity : null,
+      width: frame.width,
+      height: frame.height
+    };
+  }
+
+  function answer() {
+    var active = workspace.activeWindow !== undefined ? workspace.activeWindow
+                                                      : workspace.activeClient;
+    var pid = active && typeof active.pid === "number" && active.pid > 0 ? active.pid : 0;
+    var windows = [];
+    if (pid > 0) {
+      var all = workspace.windowList !== undefined ? workspace.windowList()
+                                                   : workspace.clientList();
+      var current = workspace.currentDesktop;
+      var activity = workspace.currentActivity;
+      for (var i = 0; i < all.length; ++i)
+        if (all[i].pid === pid) windows.push(describe(all[i], current, activity));
+    }
+    return {token: probe.token, pid: pid, windows: windows};
+  }
+
+  try {
+    callDBus(probe.bus, probe.path, probe.iface, probe.member, JSON.stringify(answer()));
+  } finally {
+    callDBus("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "unloadScript", probe.name);
+  }
+})();

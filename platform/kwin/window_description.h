@@ -1,0 +1,19 @@
+// A window our KWin script describes, as the platform's window description.
+#pragma once
+
+#include <cstdint>
+
+#include "kwin_answer.h"
+#include "platform/value.h"
+
+namespace kwin {
+
+// The layer from KWin's type flags and keep-above/below, mirroring the X11 table: 0 only for an
+// ordinary window (normal or dialog) kept neither above nor below.
+std::int64_t windowLayer(const KwinWindow& window);
+
+// Owner, layer, alpha and bounds; a window minimized, on another desktop or on another activity
+// has no layer, alpha or bounds, as a window off screen on X11.
+platform::Value describeWindow(std::int32_t ownerPid, const KwinWindow& window);
+
+}  // namespace kwin

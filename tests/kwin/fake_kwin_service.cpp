@@ -1,0 +1,201 @@
+// A stand-in for KWin's scripting service (org.kde.KWin, /Scripting), scripted line by line on
+// standard input; answers "ok" (or a figure) on standard output after each line. start() reads
+// each loaded script's first line (the asker's settings) and answers as the mode says. Commands:
+//   own                          take org.kde.KWin
+//   pid N|self                   the active process the answers name
+//   window JSON | clear-windows  the windows the answers carry
+//   mode normal|silent|wrong-token|forged|garbage|load-error   how start() and loadScript answer
+//   loaded                       prints how many scripts are loaded
+//   unloads                      prints the names unloadScript was called with, space-separated
+//   modes                        prints the permission bits of the script files start() read
+#include <dbus/dbus.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+
+struct State {
+  int pid = 0;
+  json windows = json::array();
+  std::string mode = "normal";
+  std::map<std::string, std::string> loaded;  // name -> path
+  std::vector<std::string> started;
+  std::string unloads;
+  std::string fileModes;
+  int nextId = 0;
+};
+
+State state;
+DBusConnection* forger = nullptr;
+
+void answer(DBusConnection* conn, const json& probe) {
+  json body = {{"token", probe.value("token", "")}, {"pid", state.pid}, {"windows", state.windows}};
+  if (state.mode == "wrong-token") body["token"] = "0123456789abcdef0123456789abcdef";
+  std::string text = state.mode == "garbage" ? "{\"token\":" : body.dump();
+  DBusMessage* call = dbus_message_new_method_call(
+      probe.value("bus", "").c_str(), probe.value("path", "/").c_str(),
+      probe.value("iface", "x.y").c_str(), probe.value("member", "x").c_str());
+  if (!call) return;
+  const char* arg = text.c_str();
+  dbus_message_append_args(call, DBUS_TYPE_STRING, &arg, DBUS_TYPE_INVALID);
+  dbus_message_set_no_reply(call, TRUE);
+  dbus_connection_send(state.mode == "forged" ? forger : conn, call, nullptr);
+  dbus_message_unref(call);
+}
+
+// Runs every loaded script not yet started, as KWin's start() does.
+void startScripts(DBusConnection* conn) {
+  for (const auto& [name, path] : state.loaded) {
+    bool done = false;
+    for (const std::string& s : state.started) done = done || s == name;
+    if (done) continue;
+    state.started.push_back(name);
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) {
+      char bits[8];
+      std::snprintf(bits, sizeof bits, "%o", st.st_mode & 07777);
+      state.fileModes += (state.fileModes.empty() ? "" : " ") + std::string(bits);
+    }
+    std::ifstream file(path);
+    std::string first;
+    std::getline(file, first);
+    const std::string prefix = "var probe = ";
+    if (first.rfind(prefix, 0) != 0 || first.empty() || first.back() != ';') continue;
+    json probe =
+        json::parse(first.substr(prefix.size(), first.size() - prefix.size() - 1), nullptr, false);
+    if (probe.is_object() && state.mode != "silent") answer(conn, probe);
+  }
+}
+
+DBusHandlerResult onCall(DBusConnection* conn, DBusMessage* call, void* /*unused*/) {
+  if (!dbus_message_has_interface(call, "org.kde.kwin.Scripting"))
+    return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+  std::string member = dbus_message_get_member(call);
+  DBusMessage* reply = nullptr;
+  const char* a = nullptr;
+  const char* b = nullptr;
+  if (member == "loadScript" && dbus_message_has_signature(call, "ss") &&
+      dbus_message_get_args(call, nullptr, DBUS_TYPE_STRING, &a, DBUS_TYPE_STRING, &b,
+                            DBUS_TYPE_INVALID)) {
+    if (state.mode == "load-error") {
+      reply = dbus_message_new_error(call, "org.kde.Test.Error", "scripted failure");
+    } else {
+      dbus_int32_t id = state.loaded.count(b) ? -1 : state.nextId++;
+      if (id >= 0) state.loaded[b] = a;
+      reply = dbus_message_new_method_return(call);
+      dbus_message_append_args(reply, DBUS_TYPE_INT32, &id, DBUS_TYPE_INVALID);
+    }
+  } else if (member == "start") {
+    startScripts(conn);
+    reply = dbus_message_new_method_return(call);
+  } else if (member == "unloadScript" &&
+             dbus_message_get_args(call, nullptr, DBUS_TYPE_STRING, &a, DBUS_TYPE_INVALID)) {
+    dbus_bool_t was = state.loaded.erase(a) > 0;
+    state.unloads += (state.unloads.empty() ? "" : " ") + std::string(a);
+    reply = dbus_message_new_method_return(call);
+    dbus_message_append_args(reply, DBUS_TYPE_BOOLEAN, &was, DBUS_TYPE_INVALID);
+  } else {
+    reply = dbus_message_new_error(call, DBUS_ERROR_UNKNOWN_METHOD, "no such method");
+  }
+  if (!dbus_message_get_no_reply(call)) dbus_connection_send(conn, reply, nullptr);
+  dbus_message_unref(reply);
+  return DBUS_HANDLER_RESULT_HANDLED;
+}
+
+DBusConnection* connect() {
+  DBusError error = DBUS_ERROR_INIT;
+  DBusConnection* conn = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+  if (!conn) std::fprintf(stderr, "fake_kwin_service: %s\n", error.message);
+  dbus_error_free(&error);
+  if (conn) dbus_connection_set_exit_on_disconnect(conn, FALSE);
+  return conn;
+}
+
+std::string run(DBusConnection* conn, const std::string& line) {
+  std::istringstream in(line);
+  std::string command;
+  in >> command;
+  if (command == "own") {
+    DBusError error = DBUS_ERROR_INIT;
+    int r = dbus_bus_request_name(conn, "org.kde.KWin", DBUS_NAME_FLAG_DO_NOT_QUEUE, &error);
+    dbus_error_free(&error);
+    return r == DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER ? "ok" : "failed";
+  }
+  if (command == "pid") {
+    std::string pid;
+    in >> pid;
+    state.pid = pid == "self" ? static_cast<int>(getpid()) : std::stoi(pid);
+  } else if (command == "window") {
+    std::string rest;
+    std::getline(in, rest);
+    json w = json::parse(rest, nullptr, false);
+    if (w.is_discarded()) return "bad json";
+    state.windows.push_back(w);
+  } else if (command == "clear-windows") {
+    state.windows = json::array();
+  } else if (command == "mode") {
+    in >> state.mode;
+  } else if (command == "loaded") {
+    return std::to_string(state.loaded.size());
+  } else if (command == "unloads") {
+    return state.unloads.empty() ? "-" : state.unloads;
+  } else if (command == "modes") {
+    return state.fileModes.empty() ? "-" : state.fileModes;
+  } else {
+    return "unknown";
+  }
+  return "ok";
+}
+
+}  // namespace
+
+int main() {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  DBusConnection* conn = connect();
+  forger = connect();
+  if (!conn || !forger) return 1;
+  DBusObjectPathVTable vtable{};
+  vtable.message_function = onCall;
+  if (!dbus_connection_register_object_path(conn, "/Scripting", &vtable, nullptr)) return 1;
+  int busFd = -1;
+  dbus_connection_get_unix_fd(conn, &busFd);
+  std::puts("ready");
+
+  std::string pending;
+  for (;;) {
+    pollfd fds[2] = {{0, POLLIN, 0}, {busFd, POLLIN, 0}};
+    poll(fds, 2, 100);
+    for (DBusConnection* c : {conn, forger}) {
+      dbus_connection_read_write(c, 0);
+      while (dbus_connection_dispatch(c) == DBUS_DISPATCH_DATA_REMAINS) {
+      }
+      dbus_connection_flush(c);
+    }
+    if (!(fds[0].revents & (POLLIN | POLLHUP))) continue;
+    char buf[4096];
+    ssize_t n = read(0, buf, sizeof buf);
+    if (n <= 0) break;
+    pending.append(buf, static_cast<std::size_t>(n));
+    for (std::size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
+      std::string line = pending.substr(0, eol);
+      pending.erase(0, eol + 1);
+      std::puts(run(conn, line).c_str());
+    }
+  }
+  for (DBusConnection* c : {forger, conn}) {
+    dbus_connection_close(c);
+    dbus_connection_unref(c);
+  }
+  return 0;
+}

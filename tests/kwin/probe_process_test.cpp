@@ -1,0 +1,215 @@
+// The built activeprobe in a KDE Plasma Wayland session whose KWin scripting service a scripted
+// stand-in plays on a private bus: the line it prints, the answers it refuses, and that every
+// query's script is unloaded and its file removed, whether KWin answers, fails or stops.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/gnome/fake_shell.h"
+#include "tests/support/child_process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using gnometest::FakeShell;
+using gnometest::SessionBus;
+
+const std::string kNothing = "{\"path\":\"\",\"shown\":false}\n";
+const std::string kWindow =
+    R"({"normalWindow":true,"dialog":false,"dock":false,"splash":false,"utility":false,)"
+    R"("toolbar":false,"menu":false,"notification":false,"popupWindow":false,"keepAbove":false,)"
+    R"("keepBelow":false,"minimized":false,"onDesktop":true,"onActivity":true,"opacity":1,)";
+
+// The defaults, then the "key":value pairs given, which win (JSON's last duplicate does).
+std::string window(const std::string& changes, int width = 800, int height = 600) {
+  return kWindow + R"("width":)" + std::to_string(width) + R"(,"height":)" +
+         std::to_string(height) + (changes.empty() ? "" : ",") + changes + "}";
+}
+
+std::string jsonPath(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    if (c == '/') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+std::string fakeKwinPath() { return testsupport::toolPath("fake_kwin_service"); }
+
+std::string reportOf(bool shown) {
+  return "{\"path\":\"" + jsonPath(fakeKwinPath()) + "\",\"shown\":" + (shown ? "true" : "false") +
+         "}\n";
+}
+
+class ProbeOnKwin : public testing::Test {
+ protected:
+  void SetUp() override {
+    runtimeDir =
+        std::filesystem::temp_directory_path() / ("kwin-probe-test." + std::to_string(getpid()));
+    std::filesystem::remove_all(runtimeDir);
+    std::filesystem::create_directory(runtimeDir);
+    std::filesystem::permissions(runtimeDir, std::filesystem::perms::owner_all);
+    bus = gnometest::startSessionBus();
+    ASSERT_FALSE(bus.address.empty());
+    testsupport::ChildOptions options;
+    options.env = {{"DBUS_SESSION_BUS_ADDRESS", bus.address}};
+    options.replaceEnvironment = true;
+    kwin.child = testsupport::startChild(fakeKwinPath(), options);
+    kwin.ready = gnometest::lineFrom(kwin.child, 5s) == "ready";
+    ASSERT_TRUE(kwin.ready);
+    ASSERT_EQ(tell("own"), "ok");
+    ASSERT_EQ(tell("pid self"), "ok");
+  }
+  void TearDown() override {
+    gnometest::stopFakeShell(kwin);
+    gnometest::stopSessionBus(bus);
+    std::filesystem::remove_all(runtimeDir);
+  }
+  std::string tell(const std::string& line) { return gnometest::tell(kwin, line); }
+  testsupport::ChildResult probe() {
+    testsupport::ChildOptions options;
+    options.env = {{"WAYLAND_DISPLAY", "wayland-test"},
+                   {"DBUS_SESSION_BUS_ADDRESS", bus.address},
+                   {"XDG_RUNTIME_DIR", runtimeDir.string()},
+                   {"PATH", "/usr/bin:/bin"}};
+    options.replaceEnvironment = true;
+    return testsupport::runChild(testsupport::toolPath("activeprobe"), options);
+  }
+  // The runtime directory's entries, which a finished probe leaves as it found them.
+  std::vector<std::string> leftFiles() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(runtimeDir))
+      names.push_back(e.path().filename().string());
+    return names;
+  }
+  void expectNothingLeft() {
+    EXPECT_EQ(tell("loaded"), "0");
+    EXPECT_TRUE(leftFiles().empty());
+  }
+  std::filesystem::path runtimeDir;
+  SessionBus bus;
+  FakeShell kwin;
+};
+
+struct LineCase {
+  const char* name;
+  std::vector<std::string> windows;
+  bool shown;
+};
+
+TEST_F(ProbeOnKwin, PrintsTheActiveProcessAndItsShownWindow) {
+  const std::vector<LineCase> cases = {
+      {"normal_window", {window("")}, true},
+      {"no_window", {}, false},
+      {"only_a_small_window", {window("", 60, 600)}, false},
+      {"big_window_minimized", {window(R"("minimized":true)")}, false},
+      {"big_window_on_another_desktop", {window(R"("onDesktop":false)")}, false},
+      {"big_window_on_another_activity", {window(R"("onActivity":false)")}, false},
+      {"utility_only", {window(R"("normalWindow":false,"utility":true)")}, false},
+      {"kept_above", {window(R"("keepAbove":true)")}, false},
+      {"transparent", {window(R"("opacity":0)")}, false},
+      {"small_then_big_dialog",
+       {window("", 50, 50), window(R"("normalWindow":false,"dialog":true)")},
+       true},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(tell("clear-windows"), "ok");
+    for (const std::string& w : c.windows) ASSERT_EQ(tell("window " + w), "ok");
+    testsupport::ChildResult r = probe();
+    EXPECT_EQ(r.out, reportOf(c.shown));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exitStatus, 0);
+    expectNothingLeft();
+  }
+  // Each run's script file was private.
+  std::string modes = tell("modes");
+  EXPECT_NE(modes, "-");
+  EXPECT_EQ(modes.find_first_not_of("600 "), std::string::npos) << modes;
+}
+
+TEST_F(ProbeOnKwin, NoActiveProcessIsTheDefaultLine) {
+  ASSERT_EQ(tell("pid 0"), "ok");
+  testsupport::ChildResult r = probe();
+  EXPECT_EQ(r.out, kNothing);
+  EXPECT_EQ(r.exitStatus, 0);
+  expectNothingLeft();
+}
+
+// Each answer goes unheard: the probe waits out its deadline, prints the default line, and still
+// unloads the script and removes its file.
+TEST_F(ProbeOnKwin, AnswersNotFromKwinOrNotOursAreRefused) {
+  ASSERT_EQ(tell("window " + window("")), "ok");
+  for (const char* mode : {"wrong-token", "forged", "garbage", "silent", "load-error"}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(tell(std::string("mode ") + mode), "ok");
+    auto start = std::chrono::steady_clock::now();
+    testsupport::ChildResult r = probe();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_EQ(r.out, kNothing);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exitStatus, 0);
+    expectNothingLeft();
+  }
+  ASSERT_EQ(tell("mode normal"), "ok");
+  EXPECT_EQ(probe().out, reportOf(true));
+}
+
+// A stopped KWin answers nothing, yet the bus still says it owns its name: the probe gives the
+// default line within its second, and KWin, once resumed, loads, runs and unloads the script in
+// the order it was asked.
+TEST_F(ProbeOnKwin, AStoppedKwinGetsTheDefaultLineAndTheUnloadStillQueued) {
+  ASSERT_EQ(tell("window " + window("")), "ok");
+  kill(kwin.child.pid, SIGSTOP);
+  auto start = std::chrono::steady_clock::now();
+  testsupport::ChildResult r = probe();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  kill(kwin.child.pid, SIGCONT);
+  EXPECT_EQ(r.out, kNothing);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_TRUE(leftFiles().empty());
+  std::string unloads = tell("unloads");
+  EXPECT_EQ(unloads.rfind("desktopprobes-kwin-", 0), 0u) << unloads;
+  EXPECT_EQ(tell("loaded"), "0");
+}
+
+// A killed run's file is removed by the next run, which also unloads its script; a file of a
+// process still running, or not named as ours, stays.
+TEST_F(ProbeOnKwin, TheNextRunRemovesWhatAKilledRunLeft) {
+  pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  const std::string stale = "desktopprobes-kwin-" + std::to_string(dead) + "-0123456789abcdef";
+  const std::string alive = "desktopprobes-kwin-" + std::to_string(getpid()) + "-0123456789abcdef";
+  const std::string foreign = "desktopprobes-kwin-notes.js";
+  for (const std::string& name : {stale + ".js", alive + ".js", foreign})
+    std::ofstream(runtimeDir / name) << "// left\n";
+  EXPECT_EQ(probe().out, reportOf(false));
+  std::vector<std::string> left = leftFiles();
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = {alive + ".js", foreign};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+  EXPECT_NE(tell("unloads").find(stale), std::string::npos);
+}
+
+// A runtime directory others may write to is no place for the script: no query, the default line.
+TEST_F(ProbeOnKwin, ARuntimeDirectoryOpenToOthersIsNotUsed) {
+  ASSERT_EQ(tell("window " + window("")), "ok");
+  std::filesystem::permissions(runtimeDir, std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::add);
+  EXPECT_EQ(probe().out, kNothing);
+  EXPECT_EQ(tell("modes"), "-");
+  EXPECT_TRUE(leftFiles().empty());
+}
+
+}  // namespace
