@@ -8,7 +8,6 @@
 //   forge-pointer DOWN COUNT         the same signal sent by a connection that owns nothing
 //   pointer-calls                    prints how many Pointer() calls came in
 #include <dbus/dbus.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +16,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/scripted_bus_service.h"
 
 namespace {
 
@@ -186,34 +187,7 @@ int main() {
   DBusObjectPathVTable vtable{};
   vtable.message_function = onCall;
   if (!dbus_connection_register_object_path(conn, kPath, &vtable, nullptr)) return 1;
-  int busFd = -1;
-  dbus_connection_get_unix_fd(conn, &busFd);
-  std::puts("ready");
-
-  std::string pending;
-  for (;;) {
-    pollfd fds[2] = {{0, POLLIN, 0}, {busFd, POLLIN, 0}};
-    poll(fds, 2, 100);
-    dbus_connection_read_write(conn, 0);
-    while (dbus_connection_dispatch(conn) == DBUS_DISPATCH_DATA_REMAINS) {
-    }
-    dbus_connection_read_write(forger, 0);
-    while (dbus_connection_dispatch(forger) == DBUS_DISPATCH_DATA_REMAINS) {
-    }
-    if (!(fds[0].revents & (POLLIN | POLLHUP))) continue;
-    char buf[4096];
-    ssize_t n = read(0, buf, sizeof buf);
-    if (n <= 0) break;
-    pending.append(buf, static_cast<std::size_t>(n));
-    for (std::size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
-      std::string line = pending.substr(0, eol);
-      pending.erase(0, eol + 1);
-      std::puts(run(conn, forger, line).c_str());
-    }
-  }
-  dbus_connection_close(forger);
-  dbus_connection_unref(forger);
-  dbus_connection_close(conn);
-  dbus_connection_unref(conn);
+  testsupport::serveCommands({conn, forger},
+                             [&](const std::string& line) { return run(conn, forger, line); });
   return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "fake_shell.h"
 #include "tests/support/child_process.h"
+#include "tests/support/report_json.h"
 #include "tests/support/xvfb_server.h"
 
 namespace {
@@ -18,17 +19,8 @@ using namespace gnometest;
 
 const std::string kNothing = "{\"path\":\"\",\"shown\":false}\n";
 
-std::string jsonPath(const std::string& path) {
-  std::string out;
-  for (char c : path) {
-    if (c == '/') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
 std::string reportOf(const std::string& path, bool shown) {
-  return "{\"path\":\"" + jsonPath(path) + "\",\"shown\":" + (shown ? "true" : "false") + "}\n";
+  return testsupport::reportLineFor(path, shown);
 }
 
 testsupport::ChildResult runProbe(std::map<std::string, std::string> env) {

@@ -9,7 +9,6 @@
 //   unloads                      prints the names unloadScript was called with, space-separated
 //   modes                        prints the permission bits of the script files start() read
 #include <dbus/dbus.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +19,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/scripted_bus_service.h"
 
 namespace {
 
@@ -168,34 +169,6 @@ int main() {
   DBusObjectPathVTable vtable{};
   vtable.message_function = onCall;
   if (!dbus_connection_register_object_path(conn, "/Scripting", &vtable, nullptr)) return 1;
-  int busFd = -1;
-  dbus_connection_get_unix_fd(conn, &busFd);
-  std::puts("ready");
-
-  std::string pending;
-  for (;;) {
-    pollfd fds[2] = {{0, POLLIN, 0}, {busFd, POLLIN, 0}};
-    poll(fds, 2, 100);
-    for (DBusConnection* c : {conn, forger}) {
-      dbus_connection_read_write(c, 0);
-      while (dbus_connection_dispatch(c) == DBUS_DISPATCH_DATA_REMAINS) {
-      }
-      dbus_connection_flush(c);
-    }
-    if (!(fds[0].revents & (POLLIN | POLLHUP))) continue;
-    char buf[4096];
-    ssize_t n = read(0, buf, sizeof buf);
-    if (n <= 0) break;
-    pending.append(buf, static_cast<std::size_t>(n));
-    for (std::size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
-      std::string line = pending.substr(0, eol);
-      pending.erase(0, eol + 1);
-      std::puts(run(conn, line).c_str());
-    }
-  }
-  for (DBusConnection* c : {forger, conn}) {
-    dbus_connection_close(c);
-    dbus_connection_unref(c);
-  }
+  testsupport::serveCommands({conn, forger}, [&](const std::string& line) { return run(conn, line); });
   return 0;
 }

@@ -14,6 +14,7 @@
 
 #include "tests/gnome/fake_shell.h"
 #include "tests/support/child_process.h"
+#include "tests/support/report_json.h"
 
 namespace {
 
@@ -33,20 +34,10 @@ std::string window(const std::string& changes, int width = 800, int height = 600
          std::to_string(height) + (changes.empty() ? "" : ",") + changes + "}";
 }
 
-std::string jsonPath(const std::string& path) {
-  std::string out;
-  for (char c : path) {
-    if (c == '/') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
 std::string fakeKwinPath() { return testsupport::toolPath("fake_kwin_service"); }
 
 std::string reportOf(bool shown) {
-  return "{\"path\":\"" + jsonPath(fakeKwinPath()) + "\",\"shown\":" + (shown ? "true" : "false") +
-         "}\n";
+  return testsupport::reportLineFor(fakeKwinPath(), shown);
 }
 
 class ProbeOnKwin : public testing::Test {

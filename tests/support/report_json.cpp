@@ -194,4 +194,13 @@ std::optional<ReportLine> decodeReportOutput(std::string_view output, std::strin
   return report;
 }
 
+std::string reportLineFor(std::string_view path, bool shown) {
+  std::string line = "{\"path\":\"";
+  for (char c : path) {
+    if (c == '"' || c == '\\' || c == '/') line += '\\';
+    line += c;
+  }
+  return line + "\",\"shown\":" + (shown ? "true" : "false") + "}\n";
+}
+
 }  // namespace testsupport

@@ -17,6 +17,9 @@ struct ReportLine {
 // ended by a single line feed, is refused with the reason in *why.
 std::optional<ReportLine> decodeReportOutput(std::string_view output, std::string* why);
 
+// The line activeprobe prints for a path that holds no control characters.
+std::string reportLineFor(std::string_view path, bool shown);
+
 // True when bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool isStrictUtf8(std::string_view bytes);
 

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "test_desktop.h"
+#include "tests/support/report_json.h"
 
 namespace {
 
@@ -20,18 +21,8 @@ ChildResult runProbe(ChildOptions options = {}) {
   return testsupport::runChild(testsupport::toolPath("activeprobe"), options);
 }
 
-// The report's escaping of a path that holds no control characters.
-std::string jsonText(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '"' || c == '\\' || c == '/') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
 std::string reportOf(const std::string& path, bool shown) {
-  return "{\"path\":\"" + jsonText(path) + "\",\"shown\":" + (shown ? "true" : "false") + "}\n";
+  return testsupport::reportLineFor(path, shown);
 }
 
 // An authority file with one cookie for every display: the server then refuses anyone without it.
