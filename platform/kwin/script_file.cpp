@@ -116,7 +116,8 @@ std::optional<ScriptFile> writeScriptFile(const std::string& name, const std::st
     if (n <= 0) break;
     written += static_cast<std::size_t>(n);
   }
-  bool whole = written == text.size() && close(fd) == 0;
+  // Closed on every path: a failed write must not leak the descriptor.
+  bool whole = close(fd) == 0 && written == text.size();
   if (!whole) {
     removeScriptFile(file);
     return std::nullopt;
