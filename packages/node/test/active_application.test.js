@@ -1,13 +1,13 @@
 'use strict';
 // activeApplication() against stand-in probes: each documented line, bad output, hangs, missing tools.
-const test = require('node:test');
+const { test, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { activeApplication, codes } = require('desktop-probes');
 const { toolsDirWith, removeStandIns, alive, waitUntil } = require('./stand_ins');
 
-test.after(removeStandIns);
+after(removeStandIns);
 
 // A probe that prints exactly these bytes (octal escapes for printf) and exits 0.
 const printing = (bytes) => ({ activeprobe: `printf '${bytes}'` });

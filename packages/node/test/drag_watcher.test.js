@@ -1,6 +1,6 @@
 'use strict';
 // watchDrags() against stand-in sentries: the lines, bad lines, deaths and restarts, closing.
-const test = require('node:test');
+const { test, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
@@ -8,7 +8,7 @@ const { once } = require('node:events');
 const { watchDrags, codes } = require('desktop-probes');
 const { toolsDirWith, removeStandIns, alive, waitUntil, recordEvents } = require('./stand_ins');
 
-test.after(removeStandIns);
+after(removeStandIns);
 
 // A sentry that prints these printf formats one by one, then waits for the end of its input.
 function printingSentry(...writes) {

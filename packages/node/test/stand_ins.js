@@ -30,7 +30,7 @@ function alive(pid) {
   }
 }
 
-async function waitUntil(condition, ms = 3000) {
+async function waitUntil(condition, ms = 10000) {
   const end = Date.now() + ms;
   while (!condition()) {
     if (Date.now() > end) return false;

@@ -1,6 +1,6 @@
 'use strict';
 // Where the tools are looked for: the option, the host's variable, the platform package.
-const test = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const { toolPaths, codes } = require('desktop-probes');
