@@ -1,2 +1,5 @@
-// Types of the ES-module entry: the CommonJS entry's.
+// Types of the ES-module entry: the CommonJS entry's, and all of them as the default export.
+import * as api from './index.js';
+
 export * from './index.js';
+export default api;
