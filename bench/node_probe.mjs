@@ -1,6 +1,6 @@
 // bench/node's probe part: activeApplication() against spawning /bin/true from the same Node
-// process, with the raw spawn of activeprobe between them, interleaved so a busy machine skews all
-// alike. Usage: node bench/node_probe.mjs TOOLS_DIR RUNS
+// process, with the raw spawn of activeprobe between them (what the package adds), interleaved so
+// a busy machine skews all alike. Usage: node bench/node_probe.mjs TOOLS_DIR RUNS
 import { spawn } from 'node:child_process';
 import { performance } from 'node:perf_hooks';
 import { activeApplication } from '../packages/node/index.mjs';
@@ -29,8 +29,10 @@ const times = Object.fromEntries(Object.keys(contenders).map((name) => [name, []
 const first = await activeApplication({ toolsDir });
 if (first.path !== '/usr/bin/xterm' || !first.shown) throw new Error(`the xterm is not in front: ${JSON.stringify(first)}`);
 for (let i = 0; i < 30; i += 1) for (const run of Object.values(contenders)) await run();
+const order = Object.entries(contenders);
 for (let i = 0; i < runs; i += 1) {
-  for (const [name, run] of Object.entries(contenders)) {
+  // Each contender goes first in turn, so none always follows the same one.
+  for (const [name, run] of [...order.slice(i % order.length), ...order.slice(0, i % order.length)]) {
     const t0 = performance.now();
     await run();
     times[name].push(performance.now() - t0);
