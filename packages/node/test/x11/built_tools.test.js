@@ -97,6 +97,8 @@ test('the built tools from Node on Xvfb', { skip: !toolsDir && 'BUILT_TOOLS_DIR 
         'mousemove_relative', '20', '-12', 'sleep', '0.3', 'mouseup', '1');
       await sleep(500);
     }
+    // A loaded machine may report the end a little later.
+    await until(() => events.length !== 1, 'the end of the drag', 3000).catch(() => {});
     const pid = watcher.pid;
     const exit = await watcher.close();
     assert.deepEqual(events, [['start', undefined], ['end', { reason: 'line' }]]);
