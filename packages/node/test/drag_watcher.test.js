@@ -8,7 +8,17 @@ const { once } = require('node:events');
 const { watchDrags, codes } = require('desktop-probes');
 const { toolsDirWith, removeStandIns, alive, waitUntil, recordEvents } = require('./stand_ins');
 
-after(removeStandIns);
+// Every watcher a test opened is closed at the end, so a failed test leaves no sentry running.
+const opened = [];
+function watch(options) {
+  const watcher = watchDrags(options);
+  opened.push(watcher);
+  return watcher;
+}
+after(async () => {
+  await Promise.all(opened.map((watcher) => watcher.close()));
+  removeStandIns();
+});
 
 // A sentry that prints these printf formats one by one, then waits for the end of its input.
 function printingSentry(...writes) {
@@ -20,7 +30,7 @@ const names = (events) => events.map(([name]) => name);
 
 // The events of a sentry's lines, up to its close.
 async function eventsOf(toolsDir, until) {
-  const watcher = watchDrags({ toolsDir });
+  const watcher = watch({ toolsDir });
   const events = recordEvents(watcher);
   await waitUntil(() => until(events));
   const exit = await watcher.close();
@@ -84,7 +94,7 @@ echo $((n + 1)) >"$count"
 if [ "$n" -lt 3 ]; then printf '{"drag":true}\\n'; exit 7; fi
 cat >/dev/null`,
   });
-  const watcher = watchDrags({ toolsDir: dir, restartDelay: 40, maxRestartDelay: 100 });
+  const watcher = watch({ toolsDir: dir, restartDelay: 40, maxRestartDelay: 100 });
   const events = recordEvents(watcher);
   const times = [];
   watcher.on('spawn', () => times.push(performance.now()));
@@ -109,7 +119,7 @@ cat >/dev/null`,
 
 test('a sentry killed while idle is restarted; close() during the wait starts none', async () => {
   const dir = toolsDirWith({ grabsentry: 'echo $$ >>"$(dirname "$0")/pids"; cat >/dev/null' });
-  const watcher = watchDrags({ toolsDir: dir, restartDelay: 60000, maxRestartDelay: 60000 });
+  const watcher = watch({ toolsDir: dir, restartDelay: 60000, maxRestartDelay: 60000 });
   const events = recordEvents(watcher);
   const [pid] = await once(watcher, 'spawn');
   const pids = path.join(dir, 'pids');
@@ -124,7 +134,7 @@ test('a sentry killed while idle is restarted; close() during the wait starts no
 
 test('close() while the sentry is slow to leave resolves once it has exited', async () => {
   const dir = toolsDirWith({ grabsentry: `printf '{"drag":true}\\n'; cat >/dev/null; sleep 0.3; touch "$(dirname "$0")/left"` });
-  const watcher = watchDrags({ toolsDir: dir });
+  const watcher = watch({ toolsDir: dir });
   const events = recordEvents(watcher);
   await once(watcher, 'start');
   const pid = watcher.pid;
@@ -139,7 +149,7 @@ test('close() while the sentry is slow to leave resolves once it has exited', as
 
 test('close() kills a sentry that outstays closeTimeout', async () => {
   const dir = toolsDirWith({ grabsentry: "trap '' TERM; cat >/dev/null; exec sleep 30" });
-  const watcher = watchDrags({ toolsDir: dir, closeTimeout: 200 });
+  const watcher = watch({ toolsDir: dir, closeTimeout: 200 });
   await once(watcher, 'spawn');
   assert.deepEqual(await watcher.close(), { code: null, signal: 'SIGKILL' });
 });
@@ -147,7 +157,7 @@ test('close() kills a sentry that outstays closeTimeout', async () => {
 test('an AbortSignal closes the watcher', async () => {
   const dir = toolsDirWith({ grabsentry: 'cat >/dev/null; touch "$(dirname "$0")/left"' });
   const controller = new AbortController();
-  const watcher = watchDrags({ toolsDir: dir, signal: controller.signal });
+  const watcher = watch({ toolsDir: dir, signal: controller.signal });
   const events = recordEvents(watcher);
   await once(watcher, 'spawn');
   controller.abort();
@@ -156,7 +166,7 @@ test('an AbortSignal closes the watcher', async () => {
   assert.ok(fs.existsSync(path.join(dir, 'left')), 'its input was closed');
   assert.deepEqual(names(events), ['spawn', 'close']);
 
-  const never = watchDrags({ toolsDir: dir, signal: AbortSignal.abort() });
+  const never = watch({ toolsDir: dir, signal: AbortSignal.abort() });
   const neverEvents = recordEvents(never);
   await once(never, 'close');
   assert.deepEqual(names(neverEvents), ['close']);
@@ -168,7 +178,7 @@ test('a missing or non-executable sentry: an error, then close, no restart', asy
   const cases = [['missing', toolsDirWith({}), codes.TOOL_MISSING], ['not executable', plain, codes.TOOL_NOT_EXECUTABLE]];
   for (const [name, dir, code] of cases) {
     await t.test(name, async () => {
-      const watcher = watchDrags({ toolsDir: dir });
+      const watcher = watch({ toolsDir: dir });
       const events = recordEvents(watcher);
       // events.once would reject at the error event.
       await new Promise((resolve) => watcher.on('close', resolve));
