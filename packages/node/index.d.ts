@@ -80,7 +80,7 @@ export class DragWatcher extends EventEmitter {
   emit<K extends keyof DragWatcherEvents>(event: K, ...args: DragWatcherEvents[K]): boolean;
 }
 
-/** Starts a grabsentry and reports its drags; listen for 'error', as with any EventEmitter. */
+/** Starts a grabsentry and reports its drags; errors nobody listens for become process warnings. */
 export function watchDrags(options?: WatchDragsOptions): DragWatcher;
 
 /** Absolute paths of both tools, for hosts that start them themselves. Throws a ToolError when there are none. */

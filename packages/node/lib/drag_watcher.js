@@ -133,7 +133,13 @@ class DragWatcher extends EventEmitter {
   }
 
   #error(code, message, line) {
-    this.emit('error', new ToolError(code, message, { path: this.#file, line }));
+    this.#report(new ToolError(code, message, { path: this.#file, line }));
+  }
+
+  // A host that does not listen for errors is warned instead: a stray line must never end it.
+  #report(error) {
+    if (this.listenerCount('error') > 0) this.emit('error', error);
+    else process.emitWarning(error);
   }
 
   // The sentry ended while nobody asked it to: end a reported drag, then start it again later.
@@ -168,7 +174,7 @@ class DragWatcher extends EventEmitter {
 
   #finish(exit, error) {
     this.#endDrag('close');
-    if (error) this.emit('error', error);
+    if (error) this.#report(error);
     if (!this.#closed) {
       this.#closed = true;
       this.emit('close', exit);

@@ -85,6 +85,22 @@ test('anything else is an error event, and the watcher goes on', async (t) => {
   });
 });
 
+test('with no error listener, a bad line is a process warning, never a throw', async () => {
+  const warnings = [];
+  const onWarning = (warning) => warnings.push(warning);
+  process.on('warning', onWarning);
+  try {
+    const watcher = watch({ toolsDir: printingSentry(String.raw`garbage\n`, String.raw`{"drag":true}\n`) });
+    // once() would listen for 'error' itself.
+    await new Promise((resolve) => watcher.on('start', resolve));
+    await watcher.close();
+    await waitUntil(() => warnings.length > 0);
+    assert.equal(warnings[0].code, codes.BAD_LINE);
+  } finally {
+    process.off('warning', onWarning);
+  }
+});
+
 test('a sentry that dies in mid-drag: an end, then restarts with capped backoff', async () => {
   // Three runs start a drag and die; the fourth stays.
   const dir = toolsDirWith({
