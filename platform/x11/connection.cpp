@@ -144,6 +144,8 @@ void attempt(PendingConnection* pending) {
 // lowest free descriptor when xcb_connect begins (a local display opens nothing before it), and
 // the handler shuts it down only if its peer is the display's socket, so a descriptor some other
 // thread took meanwhile is never touched.
+// Once due, the timer fires again this often until the connection is done: a first signal may
+// come before the socket is open, or interrupt a wait that libxcb simply restarts.
 constexpr std::int64_t kRecutEveryNs = 10'000'000;
 
 char watchedPath[sizeof(sockaddr_un::sun_path)] = {};
@@ -153,7 +155,8 @@ std::size_t watchedPathLength = 0;
 bool isDisplaySocket(int fd) {
   sockaddr_un peer{};
   socklen_t length = sizeof peer;
-  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sun_family != AF_UNIX)
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
+      peer.sun_family != AF_UNIX)
     return false;
   constexpr std::size_t kPathAt = offsetof(sockaddr_un, sun_path);
   if (length <= kPathAt) return false;

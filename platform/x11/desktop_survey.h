@@ -22,8 +22,8 @@ struct DesktopSurvey {
   // An EWMH window manager runs: its check window exists and names itself.
   bool managed = false;
   std::optional<xcb_window_t> wmCheckWindow;  // that window, while one runs
-  std::optional<xcb_window_t> active;  // _NET_ACTIVE_WINDOW as set, unchecked
-  std::optional<xcb_window_t> focus;   // the input focus as reported
+  std::optional<xcb_window_t> active;         // _NET_ACTIVE_WINDOW as set, unchecked
+  std::optional<xcb_window_t> focus;          // the input focus as reported
   std::optional<std::uint32_t> currentDesktop;
   std::vector<xcb_window_t> managedWindows;  // bottom to top
   std::vector<xcb_window_t> rootChildren;    // bottom to top

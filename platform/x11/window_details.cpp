@@ -270,8 +270,7 @@ std::vector<WindowDetails> fetchWindowDetails(const ProbeSession& session,
 }
 
 std::vector<WindowDetails> awaitWindowDetails(const ProbeSession& session,
-                                              const ListContext& context,
-                                              DetailsRequest& request) {
+                                              const ListContext& context, DetailsRequest& request) {
   do advanceWindowDetails(session, context, request);
   while (!request.climbing.empty());
 

@@ -43,8 +43,7 @@ void advanceWindowDetails(const ProbeSession& session, const ListContext& contex
 
 // All windows in a few pipelined round trips, however many there are.
 std::vector<WindowDetails> awaitWindowDetails(const ProbeSession& session,
-                                              const ListContext& context,
-                                              DetailsRequest& request);
+                                              const ListContext& context, DetailsRequest& request);
 std::vector<WindowDetails> fetchWindowDetails(const ProbeSession& session,
                                               const ListContext& context,
                                               std::span<const xcb_window_t> windows);

@@ -1,6 +1,8 @@
 // The probe's connection on its own thread: bounded by the deadline even when the server never
 // sends its setup, and leaving the process's alarm signal, its mask and its timer as it found
 // them.
+#include "platform/x11/connection.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/time.h>
@@ -9,7 +11,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/x11/connection.h"
 #include "platform/x11/reply_deadline.h"
 #include "tests/support/xvfb_server.h"
 
@@ -111,11 +112,12 @@ TEST_P(ConnectionCases, StoppedServerIsGivenUpAtTheDeadline) {
   EXPECT_EQ(lowestFreeDescriptor(), freeBefore);  // the cut socket was closed
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HostSettings, ConnectionCases,
-    testing::Values(AlarmSetting{"default", SIG_DFL, false},
-                    AlarmSetting{"ignored_and_blocked", SIG_IGN, true},
-                    AlarmSetting{"host_handler", hostAlarmHandler, false}),
-    [](const testing::TestParamInfo<AlarmSetting>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(HostSettings, ConnectionCases,
+                         testing::Values(AlarmSetting{"default", SIG_DFL, false},
+                                         AlarmSetting{"ignored_and_blocked", SIG_IGN, true},
+                                         AlarmSetting{"host_handler", hostAlarmHandler, false}),
+                         [](const testing::TestParamInfo<AlarmSetting>& param) {
+                           return param.param.name;
+                         });
 
 }  // namespace
