@@ -56,6 +56,13 @@ ServerPidRequest requestServerPids(const ProbeSession& session,
                                    static_cast<std::uint32_t>(specs.size()), specs.data())};
 }
 
+ServerPidRequest requestServerPidsOfAllClients(const ProbeSession& session) {
+  if (!session.hasXRes) return {};
+  // Client 0 stands for every client here.
+  xcb_res_client_id_spec_t every{0, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+  return {xcb_res_query_client_ids(session.connection.conn, 1, &every)};
+}
+
 ServerPids awaitServerPids(const ProbeSession& session, ServerPidRequest request) {
   ServerPids pids;
   auto reply = awaitReply(xcb_res_query_client_ids_reply, session.connection.conn, request.cookie);
@@ -72,8 +79,10 @@ ServerPids awaitServerPids(const ProbeSession& session, ServerPidRequest request
       break;
     if (!(id->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)) continue;
     if (xcb_res_client_id_value_value_length(id) != 1) continue;
-    if (auto pid = validPid(*xcb_res_client_id_value_value(id)))
-      pids[clientOf(session, id->spec.client)] = *pid;
+    // Client 0 is the server, which owns no application's window.
+    std::uint32_t client = clientOf(session, id->spec.client);
+    if (client == 0) continue;
+    if (auto pid = validPid(*xcb_res_client_id_value_value(id))) pids[client] = *pid;
   }
   return pids;
 }

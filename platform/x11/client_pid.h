@@ -24,6 +24,10 @@ struct ServerPidRequest {
 ServerPidRequest requestServerPids(const ProbeSession& session,
                                    std::span<const xcb_window_t> windows);
 
+// The same for every client of the server: needs no window ids, so it can ride with the first
+// questions of a run.
+ServerPidRequest requestServerPidsOfAllClients(const ProbeSession& session);
+
 // Client bits to process identifier, for the clients the server knows a local PID of.
 using ServerPids = std::map<std::uint32_t, std::int32_t>;
 ServerPids awaitServerPids(const ProbeSession& session, ServerPidRequest request);

@@ -4,11 +4,18 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
+#include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "reply_deadline.h"
@@ -70,10 +77,21 @@ void restoreStderr() {
   }
 }
 
-Connection connectNow() {
+// The descriptor a stalled setup's handler may shut down (see connectOnThisThread).
+volatile sig_atomic_t watchedFd = -1;
+
+// With watchSocket, the descriptor the socket will take is watched while libxcb connects: the
+// lowest free one, as libxcb opens nothing before the socket for a local display.
+Connection connectNow(bool watchSocket = false) {
   silenceStderr();
+  if (watchSocket) {
+    int next = fcntl(0, F_DUPFD_CLOEXEC, 0);
+    if (next >= 0) close(next);
+    watchedFd = next;
+  }
   int screenNumber = 0;
   xcb_connection_t* conn = xcb_connect(nullptr, &screenNumber);
+  watchedFd = -1;
   restoreStderr();
 
   Connection c;
@@ -119,6 +137,94 @@ void attempt(PendingConnection* pending) {
   release(pending, hold);
 }
 
+// A connection made on the caller's own thread, for a single-threaded caller that can wait: a
+// thread handed the connection costs more than the probe's whole talk with the server on a busy
+// machine (bench/README). What can hang is the setup read inside xcb_connect; a timer signal
+// then shuts the socket down, which turns that read into a failed connection. The socket is the
+// lowest free descriptor when xcb_connect begins (a local display opens nothing before it), and
+// the handler shuts it down only if its peer is the display's socket, so a descriptor some other
+// thread took meanwhile is never touched.
+// Once due, the timer fires again this often until the connection is done: a first signal may
+// come before the socket is open, or interrupt a wait that libxcb simply restarts.
+constexpr std::int64_t kRecutEveryNs = 10'000'000;
+
+char watchedPath[sizeof(sockaddr_un::sun_path)] = {};
+std::size_t watchedPathLength = 0;
+
+// The display's socket, abstract or in the file system, as getpeername names it.
+bool isDisplaySocket(int fd) {
+  sockaddr_un peer{};
+  socklen_t length = sizeof peer;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
+      peer.sun_family != AF_UNIX)
+    return false;
+  constexpr std::size_t kPathAt = offsetof(sockaddr_un, sun_path);
+  if (length <= kPathAt) return false;
+  const char* name = peer.sun_path;
+  std::size_t size = length - kPathAt;
+  if (name[0] == '\0') {
+    ++name;
+    --size;
+  } else {
+    size = strnlen(name, size);
+  }
+  return size == watchedPathLength && std::memcmp(name, watchedPath, size) == 0;
+}
+
+extern "C" void cutStalledSetup(int) {
+  int saved = errno;
+  int fd = watchedFd;
+  if (fd >= 0 && isDisplaySocket(fd)) shutdown(fd, SHUT_RDWR);
+  errno = saved;
+}
+
+timeval asTimeval(std::int64_t ns) {
+  return timeval{static_cast<time_t>(ns / 1'000'000'000),
+                 static_cast<suseconds_t>(ns % 1'000'000'000 / 1000)};
+}
+
+// The display's number when it is a local one (no host, or "unix"); libxcb looks for its socket
+// under this path.
+std::optional<int> localDisplayNumber() {
+  char* host = nullptr;
+  int display = 0;
+  if (!xcb_parse_display(nullptr, &host, &display, nullptr)) return std::nullopt;
+  bool local = !host || !*host || std::strcmp(host, "unix") == 0;
+  std::free(host);
+  if (!local) return std::nullopt;
+  return display;
+}
+
+std::optional<Connection> connectOnThisThread(std::int64_t deadlineNs) {
+  std::optional<int> display = localDisplayNumber();
+  if (!display) return std::nullopt;
+  std::string path = "/tmp/.X11-unix/X" + std::to_string(*display);
+  if (path.size() >= sizeof watchedPath) return std::nullopt;
+  std::int64_t left = deadlineNs - monotonicNowNs();
+  if (left <= 0) return Connection{};
+  std::memcpy(watchedPath, path.data(), path.size());
+  watchedPathLength = path.size();
+  struct sigaction cut {};
+  struct sigaction previousAction {};
+  cut.sa_handler = cutStalledSetup;  // no SA_RESTART: a blocked connect is interrupted too
+  sigemptyset(&cut.sa_mask);
+  sigaction(SIGALRM, &cut, &previousAction);
+  sigset_t alarmOnly, previousMask;
+  sigemptyset(&alarmOnly);
+  sigaddset(&alarmOnly, SIGALRM);
+  pthread_sigmask(SIG_UNBLOCK, &alarmOnly, &previousMask);
+  itimerval timer{asTimeval(kRecutEveryNs), asTimeval(left)};
+  setitimer(ITIMER_REAL, &timer, nullptr);
+
+  Connection c = connectNow(true);
+
+  itimerval off{};
+  setitimer(ITIMER_REAL, &off, nullptr);  // one already due is handled before this returns
+  pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+  sigaction(SIGALRM, &previousAction, nullptr);
+  return c;
+}
+
 }  // namespace
 
 PendingConnection* beginConnect() {
@@ -159,6 +265,8 @@ void abandonConnect(PendingConnection*& pending) {
 }
 
 Connection connectQuietly(std::int64_t deadlineNs) {
+  keepStandardDescriptorsTaken();
+  if (auto c = connectOnThisThread(deadlineNs)) return *c;
   PendingConnection* pending = beginConnect();
   if (auto c = finishConnect(pending, deadlineNs)) return *c;
   abandonConnect(pending);

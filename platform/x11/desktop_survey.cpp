@@ -34,7 +34,8 @@ std::vector<xcb_window_t> windowsOf(const xcb_get_property_reply_t* reply) {
 
 }  // namespace
 
-std::unique_ptr<SurveyRequest> requestSurvey(const ProbeSession& session) {
+std::unique_ptr<SurveyRequest> requestSurvey(const ProbeSession& session,
+                                             std::optional<xcb_window_t> knownFocus) {
   xcb_connection_t* conn = session.connection.conn;
   xcb_window_t root = session.connection.root;
   const Atoms& a = session.atoms;
@@ -45,8 +46,10 @@ std::unique_ptr<SurveyRequest> requestSurvey(const ProbeSession& session) {
       requestProperty(conn, root, a.clientListStacking, XCB_ATOM_WINDOW, kMaxListedWindows);
   r->clientList = requestProperty(conn, root, a.clientList, XCB_ATOM_WINDOW, kMaxListedWindows);
   r->desktop = requestProperty(conn, root, a.currentDesktop, XCB_ATOM_CARDINAL, 1);
-  r->focus = xcb_get_input_focus(conn);
+  r->knownFocus = knownFocus;
+  if (!knownFocus) r->focus = xcb_get_input_focus(conn);
   r->tree = xcb_query_tree(conn, root);
+  r->pids = requestServerPidsOfAllClients(session);
   return r;
 }
 
@@ -63,6 +66,7 @@ DesktopSurvey awaitSurveyRoot(const ProbeSession& session, SurveyRequest& r) {
 
   r.checkWindow = readFirst32(check.get(), XCB_ATOM_WINDOW);
   s.active = readFirst32(active.get(), XCB_ATOM_WINDOW);
+  s.focus = r.knownFocus;
   if (focus) s.focus = focus->focus;
   s.currentDesktop = readFirst32(desktop.get(), XCB_ATOM_CARDINAL);
   s.managedWindows = windowsOf(stacking.get());
@@ -74,20 +78,15 @@ DesktopSurvey awaitSurveyRoot(const ProbeSession& session, SurveyRequest& r) {
                           trailingBytes(tree.get()) / sizeof(xcb_window_t));
     s.rootChildren.assign(children, children + count);
   }
+  s.serverPids = awaitServerPids(session, r.pids);
   return s;
 }
 
-void continueSurvey(const ProbeSession& session, SurveyRequest& r, const DesktopSurvey& partial,
-                    std::span<const xcb_window_t> extra) {
+void continueSurvey(const ProbeSession& session, SurveyRequest& r) {
   // A stale id left by a window manager that is gone names nothing, or someone else's window.
   if (r.checkWindow)
     r.verify = requestProperty(session.connection.conn, *r.checkWindow,
                                session.atoms.supportingWmCheck, XCB_ATOM_WINDOW, 1);
-  std::vector<xcb_window_t> everyCandidate = partial.managedWindows;
-  everyCandidate.insert(everyCandidate.end(), partial.rootChildren.begin(),
-                        partial.rootChildren.end());
-  everyCandidate.insert(everyCandidate.end(), extra.begin(), extra.end());
-  r.pids = requestServerPids(session, everyCandidate);
 }
 
 void awaitSurvey(const ProbeSession& session, SurveyRequest& r, DesktopSurvey& s) {
@@ -95,14 +94,13 @@ void awaitSurvey(const ProbeSession& session, SurveyRequest& r, DesktopSurvey& s
   auto named = readFirst32(verify.get(), XCB_ATOM_WINDOW);
   s.managed = r.checkWindow && named && *named == *r.checkWindow;
   if (s.managed) s.wmCheckWindow = r.checkWindow;
-  s.serverPids = awaitServerPids(session, r.pids);
   s.taken = std::chrono::steady_clock::now();
 }
 
 DesktopSurvey takeSurvey(const ProbeSession& session) {
   auto request = requestSurvey(session);
   DesktopSurvey survey = awaitSurveyRoot(session, *request);
-  continueSurvey(session, *request, survey, {});
+  continueSurvey(session, *request);
   awaitSurvey(session, *request, survey);
   return survey;
 }

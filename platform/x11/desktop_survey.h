@@ -1,6 +1,6 @@
 // What the root window says about the desktop, fetched in two pipelined rounds: the window
-// manager's check, the active window, the focus, both client lists and the root's children; then
-// the check verified and every candidate window's owner asked of X-Resource in one request.
+// manager's check, the active window, the focus, both client lists, the root's children and every
+// client's process identifier; then the check verified.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -9,12 +9,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <span>
 #include <vector>
 
 #include "client_pid.h"
 #include "probe_session.h"
 #include "property_read.h"
+#include "window_details.h"
 
 namespace x11 {
 
@@ -22,31 +22,37 @@ struct DesktopSurvey {
   // An EWMH window manager runs: its check window exists and names itself.
   bool managed = false;
   std::optional<xcb_window_t> wmCheckWindow;  // that window, while one runs
-  std::optional<xcb_window_t> active;  // _NET_ACTIVE_WINDOW as set, unchecked
-  std::optional<xcb_window_t> focus;   // the input focus as reported
+  std::optional<xcb_window_t> active;         // _NET_ACTIVE_WINDOW as set, unchecked
+  std::optional<xcb_window_t> focus;          // the input focus as reported
   std::optional<std::uint32_t> currentDesktop;
   std::vector<xcb_window_t> managedWindows;  // bottom to top
   std::vector<xcb_window_t> rootChildren;    // bottom to top
-  ServerPids serverPids;                     // for all of the above, and any extra windows
+  ServerPids serverPids;                     // every client's the server knows
   std::chrono::steady_clock::time_point taken;
+  // Details asked ahead for the windows of the active window's owner, topmost first, in the
+  // frontmost-application query's second round; the window list's first batch uses them when it
+  // asks about exactly those windows.
+  std::shared_ptr<DetailsRequest> prefetched;
 };
 
 struct SurveyRequest {
   xcb_get_property_cookie_t check{0}, active{0}, stacking{0}, clientList{0}, desktop{0};
   xcb_get_input_focus_cookie_t focus{0};
   xcb_query_tree_cookie_t tree{0};
+  std::optional<xcb_window_t> knownFocus;  // the focus, when the caller had it already
   std::optional<xcb_window_t> checkWindow;
   xcb_get_property_cookie_t verify{0};
   ServerPidRequest pids;
 };
 
-// First round: the root's properties, the focus and the root's children.
-std::unique_ptr<SurveyRequest> requestSurvey(const ProbeSession& session);
+// First round: the root's properties, the focus (unless known), the root's children and the
+// clients' owners.
+std::unique_ptr<SurveyRequest> requestSurvey(const ProbeSession& session,
+                                             std::optional<xcb_window_t> knownFocus = {});
 
-// Second round, sent once the first is in; `extra` windows get their owners asked as well.
-// Other requests the caller sends before awaitSurvey ride in the same round.
-void continueSurvey(const ProbeSession& session, SurveyRequest& request,
-                    const DesktopSurvey& partial, std::span<const xcb_window_t> extra);
+// Second round, sent once the first is in. Other requests the caller sends before awaitSurvey
+// ride in the same round.
+void continueSurvey(const ProbeSession& session, SurveyRequest& request);
 DesktopSurvey awaitSurveyRoot(const ProbeSession& session, SurveyRequest& request);
 void awaitSurvey(const ProbeSession& session, SurveyRequest& request, DesktopSurvey& survey);
 

@@ -1,6 +1,9 @@
 // X11: the frontmost application is the active window's owner, found through the window manager.
 #include <xcb/xcb.h>
 
+#include <memory>
+#include <vector>
+
 #include "await_reply.h"
 #include "client_pid.h"
 #include "desktop_survey.h"
@@ -18,21 +21,24 @@ using x11::ProbeSession;
 // Parents deeper than this are a server gone strange, not a real window tree.
 constexpr int kMaxDepth = 64;
 
-// What names a window's owner besides X-Resource, sent in the same round right after the
-// X-Resource request: the window's existence, because X-Resource answers by the id's client bits
-// and so would name whichever client now holds a dead window's slot. A window still there after
-// the answer belonged to the answering client all along.
+// What names a window's owner besides X-Resource, sent after the X-Resource request (in the same
+// round or a later one): the window's existence, because X-Resource answers by the id's client
+// bits and so would name whichever client now holds a dead window's slot. A window still there
+// after the answer belonged to the answering client all along.
 struct OwnerRequest {
   xcb_window_t window = 0;
   xcb_get_window_attributes_cookie_t exists{0};
   x11::WmPidRequest fallback;
 };
 
-OwnerRequest requestOwner(const ProbeSession& session, xcb_window_t window) {
+// The fallback is asked unless X-Resource has named the window's client already.
+OwnerRequest requestOwner(const ProbeSession& session, xcb_window_t window,
+                          const x11::ServerPids* known = nullptr) {
   OwnerRequest request;
   request.window = window;
   request.exists = xcb_get_window_attributes(session.connection.conn, window);
-  request.fallback = x11::requestWmPids(session, {&window, 1});
+  if (!known || !x11::serverPidOf(session, *known, window))
+    request.fallback = x11::requestWmPids(session, {&window, 1});
   return request;
 }
 
@@ -79,6 +85,27 @@ std::optional<xcb_window_t> focusedTopLevel(const ProbeSession& session, xcb_win
   return std::nullopt;
 }
 
+// The window list's first question is about every window of the frontmost application's
+// process (window_list.cpp): the managed windows, topmost first, that X-Resource puts in the
+// active window's process. When those are just the focused window, asked already, its next round
+// (the frame above it) rides in this one instead.
+std::shared_ptr<x11::DetailsRequest> prefetchOwnerWindows(
+    const ProbeSession& session, const x11::DesktopSurvey& survey, xcb_window_t active,
+    const std::shared_ptr<x11::DetailsRequest>& early) {
+  auto pid = x11::serverPidOf(session, survey.serverPids, active);
+  if (!pid) return nullptr;
+  std::vector<xcb_window_t> windows;
+  for (auto it = survey.managedWindows.rbegin(); it != survey.managedWindows.rend(); ++it)
+    if (x11::serverPidOf(session, survey.serverPids, *it) == pid) windows.push_back(*it);
+  if (windows.empty()) return nullptr;
+  if (early && x11::windowsAsked(*early) == windows) {
+    // The list reads it with this same context: it uses what was asked ahead only when managed.
+    x11::advanceWindowDetails(session, x11::ListContext{true, survey.currentDesktop}, *early);
+    return early;
+  }
+  return x11::requestWindowDetails(session, windows);
+}
+
 }  // namespace
 
 namespace x11 {
@@ -88,16 +115,22 @@ platform::AppRef frontmostApplication() {
   std::shared_ptr<ProbeSession> session = x11::probeSession();
   if (!session) return nullptr;
 
-  auto request = x11::requestSurvey(*session);
+  std::optional<xcb_window_t> focus = x11::takeOpeningFocus(*session);
+  auto request = x11::requestSurvey(*session, focus);
+  // The focused window is most often the active one, its process's only window: its details
+  // ride in this round, in case.
+  std::shared_ptr<x11::DetailsRequest> early;
+  if (focus && isRealWindow(*session, *focus))
+    early = x11::requestWindowDetails(*session, {&*focus, 1});
   x11::DesktopSurvey survey = x11::awaitSurveyRoot(*session, *request);
-  // The active window's owner is asked at once, in case the window manager turns out to be there.
   std::optional<xcb_window_t> active;
   if (survey.active && isRealWindow(*session, *survey.active)) active = survey.active;
-  std::span<const xcb_window_t> extra;
-  if (active) extra = {&*active, 1};
-  x11::continueSurvey(*session, *request, survey, extra);
+  // In the next round: in case the window manager turns out to be there, the details the window
+  // list will want first; whether the active window still exists.
   std::optional<OwnerRequest> activeOwner;
-  if (active) activeOwner = requestOwner(*session, *active);
+  if (active) survey.prefetched = prefetchOwnerWindows(*session, survey, *active, early);
+  x11::continueSurvey(*session, *request);
+  if (active) activeOwner = requestOwner(*session, *active, &survey.serverPids);
   x11::awaitSurvey(*session, *request, survey);
   platform::AppRef fromActive =
       activeOwner ? awaitOwner(*session, *activeOwner, survey.serverPids) : nullptr;

@@ -1,10 +1,12 @@
-// Opening the probe's session: one connection, atoms and X-Resource asked for in one round trip.
+// Opening the probe's session: one connection; atoms, X-Resource and the focus asked in one round.
 #include "probe_session.h"
 
 #include <xcb/res.h>
 
 #include <cstdlib>
+#include <utility>
 
+#include "await_reply.h"
 #include "reply_deadline.h"
 
 namespace x11 {
@@ -28,7 +30,10 @@ std::shared_ptr<ProbeSession> open(const char* displayName) {
 
   xcb_prefetch_extension_data(conn, &xcb_res_id);
   auto atomsRequest = requestAtoms(conn);
+  auto focus = xcb_get_input_focus(conn);
   auto atoms = awaitAtoms(conn, atomsRequest);
+  if (auto reply = awaitReply(xcb_get_input_focus_reply, conn, focus))
+    session->openingFocus = reply->focus;
   if (!atoms || !isAlive(session->connection)) return nullptr;
   // The atoms' replies came after the extension's, so this reads libxcb's cache without waiting.
   const xcb_query_extension_reply_t* xres = xcb_get_extension_data(conn, &xcb_res_id);
@@ -47,6 +52,10 @@ std::shared_ptr<ProbeSession>& keptSession() {
 }  // namespace
 
 ProbeSession::~ProbeSession() { disconnect(connection); }
+
+std::optional<xcb_window_t> takeOpeningFocus(ProbeSession& session) {
+  return std::exchange(session.openingFocus, std::nullopt);
+}
 
 void forgetProbeSession() {
   keptSession() = nullptr;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "atoms.h"
@@ -19,6 +20,8 @@ struct ProbeSession {
   // The bits of an XID that name its client; the rest count that client's resources.
   std::uint32_t clientBits = 0;
   std::string displayName;
+  // The input focus, asked with the atoms, for the first survey to take (see takeOpeningFocus).
+  std::optional<xcb_window_t> openingFocus;
 
   ProbeSession() = default;
   ProbeSession(const ProbeSession&) = delete;
@@ -34,6 +37,10 @@ std::shared_ptr<ProbeSession> probeSession();
 // Drops the kept session and the run's budget, so the next call connects afresh with a new
 // budget (a test's server may have been replaced by another on the same display number).
 void forgetProbeSession();
+
+// The focus as the session's opening round found it, once: the first survey needs no request of
+// its own for it, so its other questions can depend on it.
+std::optional<xcb_window_t> takeOpeningFocus(ProbeSession& session);
 
 // The same client's windows share these bits.
 inline std::uint32_t clientOf(const ProbeSession& session, xcb_window_t window) {

@@ -30,13 +30,14 @@ bool awaitSequence(xcb_connection_t* conn, unsigned int sequence, void** reply,
   *reply = nullptr;
   if (error) *error = nullptr;
   if (conn == stalled) return false;
-  // The request may still sit in libxcb's buffer; a failed connection answers at once below.
-  xcb_flush(conn);
   for (;;) {
     // Reads whatever the socket holds without blocking; true once the reply or error is there,
     // or the connection has failed (then with no reply).
     if (xcb_poll_for_reply(conn, sequence, reply, error)) return true;
     if (budgetLeft <= 0) break;
+    // The request may still sit in libxcb's buffer. Sent only now, so that requests made while
+    // earlier replies are read go out together.
+    xcb_flush(conn);
     pollfd p{xcb_get_file_descriptor(conn), POLLIN, 0};
     int ms = static_cast<int>((budgetLeft + kNsPerMs - 1) / kNsPerMs);
     std::int64_t before = monotonicNowNs();

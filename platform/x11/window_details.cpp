@@ -21,7 +21,7 @@ constexpr double kOpaque = 4294967295.0;  // 0xFFFFFFFF, full opacity
 constexpr std::uint32_t kMaxListedAtoms = 64;
 constexpr int kMaxDepth = 64;
 
-struct Pending {
+struct ClientRequest {
   xcb_get_window_attributes_cookie_t attributes{0};
   xcb_get_geometry_cookie_t geometry{0};
   xcb_query_tree_cookie_t tree{0};
@@ -47,10 +47,10 @@ struct ClientState {
   std::int64_t ownWidth = 0, ownHeight = 0;  // used when not reparented
 };
 
-Pending requestClient(const ProbeSession& session, xcb_window_t w) {
+ClientRequest requestClient(const ProbeSession& session, xcb_window_t w) {
   xcb_connection_t* conn = session.connection.conn;
   const Atoms& a = session.atoms;
-  Pending p;
+  ClientRequest p;
   p.attributes = xcb_get_window_attributes(conn, w);
   p.geometry = xcb_get_geometry(conn, w);
   p.tree = xcb_query_tree(conn, w);
@@ -79,7 +79,8 @@ bool contains(std::span<const std::uint32_t> atoms, xcb_atom_t atom) {
   return atom != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
 }
 
-ClientState awaitClient(const ProbeSession& session, const ListContext& context, const Pending& p) {
+ClientState awaitClient(const ProbeSession& session, const ListContext& context,
+                        const ClientRequest& p) {
   xcb_connection_t* conn = session.connection.conn;
   const Atoms& a = session.atoms;
   auto attributes = awaitReply(xcb_get_window_attributes_reply, conn, p.attributes);
@@ -150,86 +151,141 @@ void windowBounds(const ClientState& s, bool reparented, std::int64_t topWidth,
   out.height = std::max<std::int64_t>(height, 0);
 }
 
+struct LevelRequest {
+  xcb_query_tree_cookie_t tree{0};
+  xcb_get_geometry_cookie_t geometry{0};
+  xcb_get_property_cookie_t opacity{0};
+};
+
 }  // namespace
+
+struct DetailsRequest {
+  std::vector<xcb_window_t> windows;
+  std::vector<ClientRequest> clients;  // one per window
+  bool clientsRead = false;
+  std::vector<ClientState> states;
+  // The climb from each parent to the child of the root, one level for all windows per round.
+  // Each level's size and opacity ride along, so the frame's are at hand once the climb ends.
+  std::vector<std::size_t> climbing;
+  std::vector<LevelRequest> level;  // sent for `climbing`, not read yet
+  int depth = 0;
+  std::vector<xcb_window_t> at;
+  std::vector<std::int64_t> topWidth, topHeight;
+  std::vector<std::optional<std::uint32_t>> frameOpacity;
+};
+
+namespace {
+
+void sendLevel(const ProbeSession& session, DetailsRequest& r) {
+  xcb_connection_t* conn = session.connection.conn;
+  r.level.clear();
+  for (std::size_t i : r.climbing) {
+    LevelRequest level;
+    level.tree = xcb_query_tree(conn, r.at[i]);
+    level.geometry = xcb_get_geometry(conn, r.at[i]);
+    if (!r.states[i].opacity)
+      level.opacity =
+          requestProperty(conn, r.at[i], session.atoms.wmWindowOpacity, XCB_ATOM_CARDINAL, 1);
+    r.level.push_back(level);
+  }
+}
+
+void readClients(const ProbeSession& session, const ListContext& context, DetailsRequest& r) {
+  std::size_t count = r.windows.size();
+  r.states.reserve(count);
+  for (const ClientRequest& p : r.clients) r.states.push_back(awaitClient(session, context, p));
+  r.clientsRead = true;
+  r.at.assign(count, XCB_WINDOW_NONE);
+  r.topWidth.assign(count, 0);
+  r.topHeight.assign(count, 0);
+  r.frameOpacity.assign(count, std::nullopt);
+  for (std::size_t i = 0; i < count; ++i) {
+    ClientState& s = r.states[i];
+    if (!s.alive || !s.onScreen) continue;
+    if (s.parent == session.connection.root) {
+      s.topLevel = r.windows[i];
+      r.topWidth[i] = s.ownWidth, r.topHeight[i] = s.ownHeight;
+    } else {
+      r.at[i] = s.parent;
+      r.climbing.push_back(i);
+    }
+  }
+  sendLevel(session, r);
+}
+
+// Reads the level sent last; sends the next, if any window still climbs.
+void readLevel(const ProbeSession& session, DetailsRequest& r) {
+  xcb_connection_t* conn = session.connection.conn;
+  std::vector<std::size_t> next;
+  for (std::size_t k = 0; k < r.climbing.size(); ++k) {
+    std::size_t i = r.climbing[k];
+    auto tree = awaitReply(xcb_query_tree_reply, conn, r.level[k].tree);
+    auto geometry = awaitReply(xcb_get_geometry_reply, conn, r.level[k].geometry);
+    PropertyReply opacity = awaitProperty(conn, r.level[k].opacity);
+    if (!tree || !geometry || tree->parent == XCB_WINDOW_NONE) {
+      r.states[i].alive = false;  // the frame went away: so did the window
+    } else if (tree->parent == session.connection.root) {
+      r.states[i].topLevel = r.at[i];
+      r.topWidth[i] = std::int64_t{geometry->width} + 2 * std::int64_t{geometry->border_width};
+      r.topHeight[i] = std::int64_t{geometry->height} + 2 * std::int64_t{geometry->border_width};
+      r.frameOpacity[i] = readFirst32(opacity.get(), XCB_ATOM_CARDINAL);
+    } else {
+      r.at[i] = tree->parent;
+      next.push_back(i);
+    }
+  }
+  r.climbing = std::move(next);
+  // Parents deeper than this are a server gone strange: those windows never reach the root.
+  if (++r.depth >= kMaxDepth) r.climbing.clear();
+  sendLevel(session, r);
+}
+
+}  // namespace
+
+std::shared_ptr<DetailsRequest> requestWindowDetails(const ProbeSession& session,
+                                                     std::span<const xcb_window_t> windows) {
+  auto request = std::make_shared<DetailsRequest>();
+  request->windows.assign(windows.begin(), windows.end());
+  request->clients.reserve(windows.size());
+  for (xcb_window_t w : windows) request->clients.push_back(requestClient(session, w));
+  return request;
+}
+
+const std::vector<xcb_window_t>& windowsAsked(const DetailsRequest& request) {
+  return request.windows;
+}
+
+void advanceWindowDetails(const ProbeSession& session, const ListContext& context,
+                          DetailsRequest& request) {
+  if (!request.clientsRead)
+    readClients(session, context, request);
+  else if (!request.climbing.empty())
+    readLevel(session, request);
+}
 
 std::vector<WindowDetails> fetchWindowDetails(const ProbeSession& session,
                                               const ListContext& context,
                                               std::span<const xcb_window_t> windows) {
-  xcb_connection_t* conn = session.connection.conn;
-  xcb_window_t root = session.connection.root;
+  return awaitWindowDetails(session, context, *requestWindowDetails(session, windows));
+}
 
-  std::vector<Pending> pending;
-  pending.reserve(windows.size());
-  for (xcb_window_t w : windows) pending.push_back(requestClient(session, w));
-  std::vector<ClientState> states;
-  states.reserve(windows.size());
-  for (const Pending& p : pending) states.push_back(awaitClient(session, context, p));
+std::vector<WindowDetails> awaitWindowDetails(const ProbeSession& session,
+                                              const ListContext& context, DetailsRequest& request) {
+  do advanceWindowDetails(session, context, request);
+  while (!request.climbing.empty());
 
-  // Climb from each parent to the child of the root, one level for all windows per round. Each
-  // level's size and opacity ride along, so the frame's are at hand once the climb ends.
-  std::vector<std::size_t> climbing;
-  std::vector<xcb_window_t> at(windows.size(), XCB_WINDOW_NONE);
-  std::vector<std::int64_t> topWidth(windows.size()), topHeight(windows.size());
-  std::vector<std::optional<std::uint32_t>> frameOpacity(windows.size());
-  for (std::size_t i = 0; i < windows.size(); ++i) {
-    ClientState& s = states[i];
-    if (!s.alive || !s.onScreen) continue;
-    if (s.parent == root) {
-      s.topLevel = windows[i];
-      topWidth[i] = s.ownWidth, topHeight[i] = s.ownHeight;
-    } else {
-      at[i] = s.parent;
-      climbing.push_back(i);
-    }
-  }
-  struct LevelRequest {
-    xcb_query_tree_cookie_t tree{0};
-    xcb_get_geometry_cookie_t geometry{0};
-    xcb_get_property_cookie_t opacity{0};
-  };
-  for (int depth = 0; depth < kMaxDepth && !climbing.empty(); ++depth) {
-    std::vector<LevelRequest> level;
-    for (std::size_t i : climbing) {
-      LevelRequest r;
-      r.tree = xcb_query_tree(conn, at[i]);
-      r.geometry = xcb_get_geometry(conn, at[i]);
-      if (!states[i].opacity)
-        r.opacity =
-            requestProperty(conn, at[i], session.atoms.wmWindowOpacity, XCB_ATOM_CARDINAL, 1);
-      level.push_back(r);
-    }
-    std::vector<std::size_t> next;
-    for (std::size_t k = 0; k < climbing.size(); ++k) {
-      std::size_t i = climbing[k];
-      auto tree = awaitReply(xcb_query_tree_reply, conn, level[k].tree);
-      auto geometry = awaitReply(xcb_get_geometry_reply, conn, level[k].geometry);
-      PropertyReply opacity = awaitProperty(conn, level[k].opacity);
-      if (!tree || !geometry || tree->parent == XCB_WINDOW_NONE) {
-        states[i].alive = false;  // the frame went away: so did the window
-      } else if (tree->parent == root) {
-        states[i].topLevel = at[i];
-        topWidth[i] = std::int64_t{geometry->width} + 2 * std::int64_t{geometry->border_width};
-        topHeight[i] = std::int64_t{geometry->height} + 2 * std::int64_t{geometry->border_width};
-        frameOpacity[i] = readFirst32(opacity.get(), XCB_ATOM_CARDINAL);
-      } else {
-        at[i] = tree->parent;
-        next.push_back(i);
-      }
-    }
-    climbing = std::move(next);
-  }
-
+  const std::vector<xcb_window_t>& windows = request.windows;
   std::vector<WindowDetails> details(windows.size());
   for (std::size_t i = 0; i < windows.size(); ++i) {
-    const ClientState& s = states[i];
+    const ClientState& s = request.states[i];
     if (!s.alive || !s.onScreen || s.topLevel == XCB_WINDOW_NONE) continue;
     bool reparented = s.topLevel != windows[i];
     WindowDetails& d = details[i];
     d.onScreen = true;
     d.layer = windowLayer(s.traits);
-    auto opacity = s.opacity ? s.opacity : frameOpacity[i];
+    auto opacity = s.opacity ? s.opacity : request.frameOpacity[i];
     if (opacity) d.alpha = *opacity / kOpaque;
-    windowBounds(s, reparented, topWidth[i], topHeight[i], d);
+    windowBounds(s, reparented, request.topWidth[i], request.topHeight[i], d);
   }
   return details;
 }

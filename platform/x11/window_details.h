@@ -4,6 +4,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -28,7 +29,21 @@ struct WindowDetails {
   std::int64_t height = 0;
 };
 
+// A fetch under way, in rounds: the client windows' own state, then one per level of frames above
+// them. Each round can be sent ahead, riding with other requests; what it means is read later.
+struct DetailsRequest;
+std::shared_ptr<DetailsRequest> requestWindowDetails(const ProbeSession& session,
+                                                     std::span<const xcb_window_t> windows);
+const std::vector<xcb_window_t>& windowsAsked(const DetailsRequest& request);
+
+// Reads the round that is in and sends the next, without waiting when its replies are there
+// already. The context must be the one the fetch is awaited with.
+void advanceWindowDetails(const ProbeSession& session, const ListContext& context,
+                          DetailsRequest& request);
+
 // All windows in a few pipelined round trips, however many there are.
+std::vector<WindowDetails> awaitWindowDetails(const ProbeSession& session,
+                                              const ListContext& context, DetailsRequest& request);
 std::vector<WindowDetails> fetchWindowDetails(const ProbeSession& session,
                                               const ListContext& context,
                                               std::span<const xcb_window_t> windows);

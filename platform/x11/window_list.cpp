@@ -51,6 +51,8 @@ struct ListState {
   std::vector<std::optional<x11::WindowDetails>> details;
   // kDeferredKeys cells per window, sized once: the list's values point into it.
   std::vector<platform::DeferredValue> cells;
+  // Asked ahead by the frontmost-application query, for the batch it expects to come first.
+  std::shared_ptr<x11::DetailsRequest> prefetched;
 
   const x11::WindowDetails& detailsOf(std::size_t index) {
     if (!details[index]) {
@@ -61,7 +63,12 @@ struct ListState {
           batch.push_back(i);
       std::vector<xcb_window_t> ids;
       for (std::size_t i : batch) ids.push_back(windows[i]);
-      auto fetched = x11::fetchWindowDetails(*session, context, ids);
+      std::vector<x11::WindowDetails> fetched;
+      if (prefetched && x11::windowsAsked(*prefetched) == ids)
+        fetched = x11::awaitWindowDetails(*session, context, *prefetched);
+      else
+        fetched = x11::fetchWindowDetails(*session, context, ids);
+      prefetched = nullptr;
       for (std::size_t k = 0; k < batch.size(); ++k) details[batch[k]] = fetched[k];
     }
     return *details[index];
@@ -114,6 +121,7 @@ std::optional<Value> copyOnScreenWindowList() {
   state->session = session;
   state->context.managed = survey->managed;
   state->context.currentDesktop = survey->currentDesktop;
+  if (survey->managed) state->prefetched = survey->prefetched;
   state->windows = topmostFirst(survey->managed ? survey->managedWindows : survey->rootChildren);
   std::size_t count = state->windows.size();
   const x11::ServerPids& serverPids = survey->serverPids;
