@@ -9,8 +9,6 @@ inline constexpr const char* kShellBusName = "org.desktopprobes.Shell";
 inline constexpr const char* kShellPath = "/org/desktopprobes/Shell";
 inline constexpr const char* kShellInterface = "org.desktopprobes.Shell1";
 inline constexpr std::uint32_t kShellVersion = 2;
-// The shell's own name: the extension's answers count only from the connection owning it.
-inline constexpr const char* kGnomeShellBusName = "org.gnome.Shell";
 
 // One window as WindowsOf describes it: a(uibbdii).
 struct ShellWindow {

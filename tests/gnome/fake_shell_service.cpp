@@ -1,17 +1,16 @@
 // A stand-in for our GNOME Shell extension's D-Bus service, scripted line by line on standard
 // input; answers "ok" (or a figure) on standard output after each line. Commands:
-//   own | own-shell | release        take the shell's name and the extension's (as a shell with the
-//                                    extension enabled does), the shell's only, or give up the
-//                                    extension's (disabled)
+//   own | own-shell | squat          take the shell's name and the extension's (a shell with the
+//                                    extension enabled), the shell's only, the extension's only
+//   shell-elsewhere                  another connection takes the shell's name
+//   release | disable                give up both names (the shell gone), the extension's only
 //   version N | focused PID|self     what Version() and FocusedPid() answer
 //   window TYPE LAYER MIN WS OPACITY W H | clear-windows    WindowsOf(focused pid)
 //   mode MEMBER normal|error|silent|wrong|huge   how MEMBER answers (huge: WindowsOf only)
 //   pointer DOWN COUNT               set the pointer state and send PointerChanged to the watchers
-//   forge-pointer DOWN COUNT         the same signal to the watchers from a connection that owns
-//                                    nothing
-//   squat                            that other connection takes the extension's name
-//   squat-pointer DOWN COUNT         the signal from that connection to every connection on the bus
-//   watch-calls | squat-calls        how many Watch() calls came to the shell, to the squatter
+//   forge-pointer DOWN COUNT         the same signal to the watchers from the other connection
+//   squat-pointer DOWN COUNT         the signal to every connection on the bus
+//   watch-calls                      how many Watch() calls came in
 //   flood KIB_PER_SECOND             method calls to the watchers at that rate from a third
 //                                    connection, until "flood 0"
 #include <dbus/dbus.h>
@@ -56,7 +55,6 @@ struct State {
   dbus_bool_t down = FALSE;
   dbus_uint64_t dragCount = 0;
   int watchCalls = 0;
-  int squatCalls = 0;
   std::set<std::string> watchers;
 };
 
@@ -160,12 +158,6 @@ std::set<std::string> everyoneBut(DBusConnection* conn) {
   return names;
 }
 
-// Counts the Watch() calls that reach the squatter, and answers none.
-DBusHandlerResult onSquatCall(DBusConnection* /*conn*/, DBusMessage* call, void* /*unused*/) {
-  if (dbus_message_is_method_call(call, kInterface, "Watch")) ++state.squatCalls;
-  return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
-}
-
 // A steady stream of method calls, with no reply wanted, from a connection of its own on a
 // thread of its own; each about 300 bytes on the wire.
 struct Flood {
@@ -210,13 +202,6 @@ void stopFlood() {
   flood.stop = false;
 }
 
-bool takeName(DBusConnection* conn, const char* name) {
-  DBusError error = DBUS_ERROR_INIT;
-  int r = dbus_bus_request_name(conn, name, DBUS_NAME_FLAG_DO_NOT_QUEUE, &error);
-  dbus_error_free(&error);
-  return r == DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER || r == DBUS_REQUEST_NAME_REPLY_ALREADY_OWNER;
-}
-
 DBusConnection* connect() {
   DBusError error = DBUS_ERROR_INIT;
   DBusConnection* conn = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
@@ -231,16 +216,27 @@ std::string run(DBusConnection* conn, DBusConnection* forger, const std::string&
   std::string command;
   in >> command;
   DBusError error = DBUS_ERROR_INIT;
-  if (command == "own" || command == "own-shell") {
-    bool owned = takeName(conn, kShellName) && (command == "own-shell" || takeName(conn, kName));
-    return owned ? "ok" : "failed";
-  }
-  if (command == "squat")
-    return takeName(forger, kName) ? "ok" : "failed";
+  auto take = [&](DBusConnection* c, const char* name) {
+    int r = dbus_bus_request_name(c, name, DBUS_NAME_FLAG_DO_NOT_QUEUE, &error);
+    dbus_error_free(&error);
+    return r == DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER || r == DBUS_REQUEST_NAME_REPLY_ALREADY_OWNER;
+  };
+  if (command == "own") return take(conn, kShellName) && take(conn, kName) ? "ok" : "failed";
+  if (command == "own-shell") return take(conn, kShellName) ? "ok" : "failed";
+  if (command == "squat") return take(conn, kName) ? "ok" : "failed";
+  if (command == "shell-elsewhere") return take(forger, kShellName) ? "ok" : "failed";
   if (command == "release") {
+    for (const char* name : {kName, kShellName}) {
+      dbus_bus_release_name(conn, name, &error);
+      dbus_error_free(&error);
+    }
     state.watchers.clear();
+    return "ok";
+  }
+  if (command == "disable") {
     dbus_bus_release_name(conn, kName, &error);
     dbus_error_free(&error);
+    state.watchers.clear();
     return "ok";
   }
   if (command == "version") {
@@ -273,12 +269,10 @@ std::string run(DBusConnection* conn, DBusConnection* forger, const std::string&
     } else if (command == "forge-pointer") {
       emitPointer(forger, state.watchers, down != 0, count);
     } else {
-      emitPointer(forger, everyoneBut(forger), down != 0, count);
+      emitPointer(conn, everyoneBut(conn), down != 0, count);
     }
   } else if (command == "watch-calls") {
     return std::to_string(state.watchCalls);
-  } else if (command == "squat-calls") {
-    return std::to_string(state.squatCalls);
   } else if (command == "flood") {
     int kibPerSecond = 0;
     in >> kibPerSecond;
@@ -300,7 +294,6 @@ int main() {
   DBusObjectPathVTable vtable{};
   vtable.message_function = onCall;
   if (!dbus_connection_register_object_path(conn, kPath, &vtable, nullptr)) return 1;
-  if (!dbus_connection_add_filter(forger, onSquatCall, nullptr, nullptr)) return 1;
   testsupport::serveCommands({conn, forger},
                              [&](const std::string& line) { return run(conn, forger, line); });
   stopFlood();

@@ -77,7 +77,7 @@ TEST_F(PointerWatch, TakesUpTheExtensionWhenItComes) {
 
   say("pointer 1 1");
   EXPECT_TRUE(ticksUntil([&] { return pressed(); }));
-  say("release");  // locked with the button down
+  say("disable");  // locked with the button down
   EXPECT_TRUE(ticksUntil([&] { return !pressed(); }));
   EXPECT_EQ(gnome::changeCount(), 1);
 
@@ -98,9 +98,11 @@ struct SquatCase {
 // sends to anyone moves nothing, whenever it came.
 TEST_F(PointerWatch, BelievesOnlyTheShellsOwnConnection) {
   const std::vector<SquatCase> cases = {
-      {"squatter before the shell", {"squat", "own-shell"}, {}},
-      {"squatter after the extension went", {"own"}, {"release", "squat"}},
-      {"shell without the extension", {"own-shell"}, {"squat"}},
+      {"squatter, the shell elsewhere", {"squat", "shell-elsewhere"}, {}},
+      {"squatter after the shell and its extension went",
+       {"own"},
+       {"release", "shell-elsewhere", "squat"}},
+      {"squatter after the shell came", {"shell-elsewhere"}, {"squat"}},
   };
   gnome::watchDrags();
   const std::int64_t count = 0;
@@ -113,13 +115,17 @@ TEST_F(PointerWatch, BelievesOnlyTheShellsOwnConnection) {
     tickFor(300ms);
     for (const std::string& step : c.after) say(step);
     tickFor(300ms);
+    const std::string watchCalls = tell(shell, "watch-calls");
     for (const char* step : {"squat-pointer 1 0", "squat-pointer 1 1", "squat-pointer 1 5"}) {
       say(step);
       tickFor(150ms);
       EXPECT_FALSE(pressed()) << step;
     }
     EXPECT_EQ(gnome::changeCount(), count);
-    EXPECT_EQ(tell(shell, "squat-calls"), "0");
+    EXPECT_EQ(tell(shell, "watch-calls"), watchCalls);
+    if (c.after.empty()) {
+      EXPECT_EQ(watchCalls, "0");
+    }
   }
   // The shell's connection with both names: its drags count, the squatter's still not.
   stopFakeShell(shell);

@@ -28,6 +28,11 @@ const kTestInterfaceXml = `<node>
       <arg type="i" direction="in" name="pid"/><arg type="s" direction="in" name="title"/>
       <arg type="(ii)" direction="out"/>
     </method>
+    <method name="ProbesState">
+      <arg type="u" direction="out" name="watchers"/><arg type="b" direction="out" name="sampling"/>
+    </method>
+    <method name="Lock"/>
+    <method name="Unlock"/>
   </interface>
 </node>`;
 
@@ -119,6 +124,25 @@ var TestInputService = class TestInputService {
             return [-1, -1, -1, -1];
         const r = target.get_frame_rect();
         return [r.x, r.y, r.width, r.height];
+    }
+
+    // Our extension's own state, read in place: how many watch it, and whether it samples.
+    ProbesState() {
+        const service = Main.extensionManager.lookup('desktop-probes@desktopprobes.org')
+            ?.stateObj?._service;
+        if (!service)
+            return [0, false];
+        return [service._watchers.size, service._sampleSourceId !== 0];
+    }
+
+    // The lock screen's session mode, where extensions that do not declare it are disabled (a
+    // headless shell has no screen shield to lock).
+    Lock() {
+        Main.sessionMode.pushMode('unlock-dialog');
+    }
+
+    Unlock() {
+        Main.sessionMode.popMode('unlock-dialog');
     }
 
     // The buffer rect holds a client-side shadow that the frame rect leaves out.
