@@ -131,14 +131,15 @@ var TestInputService = class TestInputService {
         return [r.x, r.y, r.width, r.height];
     }
 
-    // A user busy with the mouse for that long: a motion every 16 ms, made inside the shell so
-    // that no caller's cost is counted with it.
+    // A user busy with the mouse for that long: a motion every 100 ms (the shell counts the user
+    // idle after a second without input), made inside the shell so that no caller's cost is
+    // counted with it, and few enough that the shell's repainting leaves the core far from full.
     Wiggle(milliseconds) {
         if (this._wiggleId)
             GLib.source_remove(this._wiggleId);
         const end = GLib.get_monotonic_time() + milliseconds * 1000;
         let step = 0;
-        this._wiggleId = GLib.timeout_add(GLib.PRIORITY_DEFAULT, 16, () => {
+        this._wiggleId = GLib.timeout_add(GLib.PRIORITY_DEFAULT, 100, () => {
             step++;
             this._pointer.notify_absolute_motion(GLib.get_monotonic_time(),
                 300 + step % 200, 300 + step % 100);
