@@ -324,7 +324,6 @@ TEST_F(ToolsUnderGnomeShell, SentryReportsRealDrags) {
 // Without our extension the probe reads Xwayland, as on any X11 desktop: honest but partial.
 TEST_F(ToolsUnderGnomeShell, FallBackQuietlyWithoutTheExtension) {
   ASSERT_FALSE(nativePid.empty() || xtermPid.empty()) << "needs the apps of the probe's cases";
-  ASSERT_FALSE(x11AppPid.empty()) << "needs the X11 app of the sentry's cases";
   setExtension("Disable");
   ASSERT_TRUE(waitFor([] { return !nameOwned(kProbesName); }));
 
@@ -343,9 +342,10 @@ TEST_F(ToolsUnderGnomeShell, FallBackQuietlyWithoutTheExtension) {
 
   // The sentry follows the shell, not Xwayland: it waits, button up, for the extension (enabled
   // later at login, or back after the lock screen), and reports native drags once it came.
+  // Only native drags here: Xwayland would report an X11 one, so its lines could not tell a
+  // sentry that fell back to X11 from one that waited.
   RunningChild sentry = startSentry();
   dragFrom(nativePid);
-  dragFrom(x11AppPid);
   setExtension("Enable");
   EXPECT_TRUE(waitFor([] { return nameOwned(kProbesName); }))
       << callOn("org.gnome.Shell", "/org/gnome/Shell",
