@@ -139,9 +139,10 @@ void primaryButton(DBusConnection* bus, bool pressed) {
   inputCall(bus, "Button", DBUS_TYPE_UINT32, &button, DBUS_TYPE_BOOLEAN, &state, DBUS_TYPE_INVALID);
 }
 
-std::optional<std::uint64_t> currentDragCount(DBusConnection* bus) {
-  DBusMessage* call =
-      dbus_message_new_method_call(kShellName, kShellPath, kShellInterface, "Pointer");
+// Watches the extension, as the sentry does (its signals go to watchers only), and returns the
+// count its reply starts from.
+std::optional<std::uint64_t> watchDragCount(DBusConnection* bus) {
+  DBusMessage* call = dbus_message_new_method_call(kShellName, kShellPath, kShellInterface, "Watch");
   DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, call, 2000, nullptr);
   dbus_message_unref(call);
   if (!reply) return std::nullopt;
@@ -215,9 +216,9 @@ int main(int argc, char** argv) {
   std::string rule = std::string("type='signal',sender='") + kShellName + "',path='" + kShellPath +
                      "',interface='" + kShellInterface + "',member='PointerChanged'";
   dbus_bus_add_match(a.bus, rule.c_str(), nullptr);
-  std::optional<std::uint64_t> count = currentDragCount(a.bus);
+  std::optional<std::uint64_t> count = watchDragCount(a.bus);
   if (!count) {
-    std::fprintf(stderr, "gnome_drag_latency: the extension does not answer Pointer()\n");
+    std::fprintf(stderr, "gnome_drag_latency: the extension does not answer Watch()\n");
     return 1;
   }
 

@@ -1,8 +1,11 @@
-// The sentry's view of the pointer on GNOME: the extension announces the primary button and its
-// drag counter by signal whenever either changes, so a tick only reads what already came in on
-// the socket; while nobody touches the mouse there is no traffic at all. One connection is kept;
-// without the extension or the bus the button reads as up, and the count stays put.
-#include <time.h>
+// The sentry's view of the pointer on GNOME: the extension tells its watchers, and only them, the
+// primary button and its drag counter whenever either changes, so a tick only reads what already
+// came in on the socket; while nobody touches the mouse there is no traffic at all. One
+// connection is kept. The extension counts only while the connection owning its name also owns
+// the shell's (the shell exports both): then we watch it, and again whenever that owner changes,
+// so a sentry started before the extension, or across a lock screen, takes it up when it comes.
+// Without it, or without the bus, the button reads as up and the count stays put.
+#include <poll.h>
 
 #include <cstdint>
 #include <cstring>
@@ -22,20 +25,28 @@ namespace {
 
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 constexpr std::int64_t kReconnectPauseNs = kNsPerSecond;
+// Reads of the socket within one tick while it holds data: libdbus takes 2 to 4 KiB a read, so
+// this keeps up with about 64 KiB of other traffic a tick without letting it stretch the tick.
+constexpr int kReadsPerTick = 16;
 
 // Plain data only: the process may end from another thread while a tick runs.
 bool watching = false;
 bool filterAdded = false;
 std::int64_t lastAttemptNs = 0;
-// The unique name holding the extension's name now, when known; only its signals count.
-std::string owner;
+// The unique names owning the shell's name and the extension's, as the bus last said.
+std::string shellOwner;
+std::string probesOwner;
+dbus_uint32_t shellOwnerCall = 0;
+dbus_uint32_t probesOwnerCall = 0;
+// The owner our Watch went to: only its reply and signals count.
+std::string watched;
+dbus_uint32_t watchCall = 0;
 // The last drag counter that owner announced: our count moves by its differences only, so a new
-// owner (a restarted shell counting from 0) or a reconnection never moves it by itself.
+// owner (a re-enabled extension counting from 0) or a reconnection never moves it by itself.
 bool hasOwnerCount = false;
 std::uint64_t ownerCount = 0;
 bool primaryDown = false;
 std::int64_t count = 0;
-dbus_uint32_t pointerCallSerial = 0;
 // Set when a message turns the button from up to down: the dispatch stops there for this tick,
 // so the press is read before the drag it starts, even when both came in the same tick.
 bool pressArrived = false;
@@ -52,95 +63,128 @@ void apply(const PointerReading& reading) {
   primaryDown = reading.primaryDown;
 }
 
-void forgetOwner() {
-  owner.clear();
+void forgetWatched() {
+  watched.clear();
+  watchCall = 0;
   hasOwnerCount = false;
   primaryDown = false;
-  pointerCallSerial = 0;
 }
 
-void addMatch(DBusConnection* conn, const char* rule) {
-  DBusMessage* call = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS,
-                                                   DBUS_INTERFACE_DBUS, "AddMatch");
-  if (call && !dbus_message_append_args(call, DBUS_TYPE_STRING, &rule, DBUS_TYPE_INVALID)) {
-    dbus_message_unref(call);
-    return;
-  }
-  sessionbus::sendWithoutReply(conn, call);
+// A unique connection name, or "": anything else must not become a destination.
+std::string uniqueName(const char* name) {
+  if (!name || name[0] != ':' || !dbus_validate_bus_name(name, nullptr)) return {};
+  return name;
 }
 
-void askPointer(DBusConnection* conn) {
-  pointerCallSerial = 0;
-  DBusMessage* call = newShellCall("Pointer");
-  if (!call) return;
+dbus_uint32_t send(DBusConnection* conn, DBusMessage* call) {
   dbus_uint32_t serial = 0;
-  if (dbus_connection_send(conn, call, &serial)) pointerCallSerial = serial;
-  dbus_message_unref(call);
+  if (call && !dbus_connection_send(conn, call, &serial)) serial = 0;
+  if (call) dbus_message_unref(call);
+  return serial;
 }
+
+DBusMessage* busCall(const char* member, const char* arg) {
+  DBusMessage* call = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS,
+                                                   DBUS_INTERFACE_DBUS, member);
+  if (call && !dbus_message_append_args(call, DBUS_TYPE_STRING, &arg, DBUS_TYPE_INVALID)) {
+    dbus_message_unref(call);
+    return nullptr;
+  }
+  return call;
+}
+
+// Watches the extension when the shell owns its name, and forgets it when not; sent to the
+// owner's unique name, so a change of owner meanwhile cannot take the call elsewhere.
+void followOwners(DBusConnection* conn) {
+  bool trusted = !probesOwner.empty() && probesOwner == shellOwner;
+  if (trusted && watched == probesOwner) return;
+  forgetWatched();
+  if (!trusted) return;
+  watched = probesOwner;
+  DBusMessage* call = newShellCall("Watch");
+  if (call && !dbus_message_set_destination(call, watched.c_str())) {
+    dbus_message_unref(call);
+    call = nullptr;
+  }
+  watchCall = send(conn, call);
+}
+
+bool fromBus(DBusMessage* m) { return dbus_message_has_sender(m, DBUS_SERVICE_DBUS); }
 
 bool isOwnerChange(DBusMessage* m) {
-  return dbus_message_is_signal(m, DBUS_INTERFACE_DBUS, "NameOwnerChanged") &&
-         dbus_message_has_sender(m, DBUS_SERVICE_DBUS) && dbus_message_has_signature(m, "sss");
+  return dbus_message_is_signal(m, DBUS_INTERFACE_DBUS, "NameOwnerChanged") && fromBus(m) &&
+         dbus_message_has_signature(m, "sss");
+}
+
+void takeOwnerChange(DBusConnection* conn, DBusMessage* m) {
+  const char* name = nullptr;
+  const char* oldOwner = nullptr;
+  const char* newOwner = nullptr;
+  if (!dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &oldOwner,
+                             DBUS_TYPE_STRING, &newOwner, DBUS_TYPE_INVALID))
+    return;
+  if (std::strcmp(name, kGnomeShellBusName) == 0) shellOwner = uniqueName(newOwner);
+  else if (std::strcmp(name, kShellBusName) == 0) probesOwner = uniqueName(newOwner);
+  else return;
+  followOwners(conn);
+}
+
+// GetNameOwner's answer, an error meaning no owner; the bus sends it and the owner changes in
+// the order they happened, so the later one read is the one that holds.
+void takeOwnerReply(DBusConnection* conn, DBusMessage* m, std::string& owner) {
+  const char* name = nullptr;
+  owner.clear();
+  if (sessionbus::carries(m, DBUS_TYPE_STRING_AS_STRING) &&
+      dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID))
+    owner = uniqueName(name);
+  followOwners(conn);
 }
 
 DBusHandlerResult onMessage(DBusConnection* conn, DBusMessage* m, void* /*unused*/) {
+  const int type = dbus_message_get_type(m);
+  // The sentry serves nothing: calls are dropped unanswered, so a flood of them costs no writes.
+  if (type == DBUS_MESSAGE_TYPE_METHOD_CALL) return DBUS_HANDLER_RESULT_HANDLED;
   if (isOwnerChange(m)) {
-    const char* name = nullptr;
-    const char* oldOwner = nullptr;
-    const char* newOwner = nullptr;
-    DBusMessageIter iter;
-    dbus_message_iter_init(m, &iter);
-    dbus_message_iter_get_basic(&iter, &name);
-    dbus_message_iter_next(&iter);
-    dbus_message_iter_get_basic(&iter, &oldOwner);
-    dbus_message_iter_next(&iter);
-    dbus_message_iter_get_basic(&iter, &newOwner);
-    if (std::strcmp(name, kShellBusName) != 0) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
-    forgetOwner();
-    if (*newOwner) {
-      owner = newOwner;
-      askPointer(conn);
-    }
+    takeOwnerChange(conn, m);
     return DBUS_HANDLER_RESULT_HANDLED;
   }
   const char* sender = dbus_message_get_sender(m);
-  int type = dbus_message_get_type(m);
+  const bool fromWatched = sender && !watched.empty() && watched == sender;
   if (type == DBUS_MESSAGE_TYPE_SIGNAL) {
-    if (!dbus_message_is_signal(m, kShellInterface, "PointerChanged") ||
-        !dbus_message_has_path(m, kShellPath) || owner.empty() || !sender || owner != sender)
-      return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
-    if (auto reading = decodePointer(m)) apply(*reading);
-    return DBUS_HANDLER_RESULT_HANDLED;
-  }
-  if ((type == DBUS_MESSAGE_TYPE_METHOD_RETURN || type == DBUS_MESSAGE_TYPE_ERROR) &&
-      pointerCallSerial != 0 && dbus_message_get_reply_serial(m) == pointerCallSerial) {
-    pointerCallSerial = 0;
-    if (type == DBUS_MESSAGE_TYPE_ERROR || !sender) return DBUS_HANDLER_RESULT_HANDLED;
-    // The first answer names the owner; one from any other is stale.
-    if (owner.empty()) owner = sender;
-    if (owner == sender) {
+    if (fromWatched && dbus_message_is_signal(m, kShellInterface, "PointerChanged") &&
+        dbus_message_has_path(m, kShellPath)) {
       if (auto reading = decodePointer(m)) apply(*reading);
     }
     return DBUS_HANDLER_RESULT_HANDLED;
   }
-  return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+  const dbus_uint32_t replyTo = dbus_message_get_reply_serial(m);
+  if (replyTo == 0) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+  if (replyTo == shellOwnerCall && fromBus(m)) {
+    shellOwnerCall = 0;
+    takeOwnerReply(conn, m, shellOwner);
+  } else if (replyTo == probesOwnerCall && fromBus(m)) {
+    probesOwnerCall = 0;
+    takeOwnerReply(conn, m, probesOwner);
+  } else if (replyTo == watchCall && fromWatched) {
+    watchCall = 0;
+    if (auto reading = decodePointer(m)) apply(*reading);
+  }
+  return DBUS_HANDLER_RESULT_HANDLED;
 }
 
-// Subscribes before asking, so that no change after the answer can be missed. The rule names the
-// well-known name as sender, which the bus resolves to its owner at each signal, so it follows the
-// extension across disable/enable and a shell restart without being sent again.
+// Subscribes to both names' changes before asking their owners, so that no change after an
+// answer can be missed.
 void subscribe(DBusConnection* conn) {
   filterAdded = dbus_connection_add_filter(conn, onMessage, nullptr, nullptr);
   if (!filterAdded) return;
-  std::string ownerRule = std::string("type='signal',sender='") + DBUS_SERVICE_DBUS + "',path='" +
-                          DBUS_PATH_DBUS + "',interface='" + DBUS_INTERFACE_DBUS +
-                          "',member='NameOwnerChanged',arg0='" + kShellBusName + "'";
-  std::string pointerRule = std::string("type='signal',sender='") + kShellBusName + "',path='" +
-                            kShellPath + "',interface='" + kShellInterface +
-                            "',member='PointerChanged'";
-  addMatch(conn, ownerRule.c_str());
-  addMatch(conn, pointerRule.c_str());
-  askPointer(conn);
+  for (const char* name : {kGnomeShellBusName, kShellBusName}) {
+    std::string rule = std::string("type='signal',sender='") + DBUS_SERVICE_DBUS + "',path='" +
+                       DBUS_PATH_DBUS + "',interface='" + DBUS_INTERFACE_DBUS +
+                       "',member='NameOwnerChanged',arg0='" + name + "'";
+    sessionbus::sendWithoutReply(conn, busCall("AddMatch", rule.c_str()));
+  }
+  shellOwnerCall = send(conn, busCall("GetNameOwner", kGnomeShellBusName));
+  probesOwnerCall = send(conn, busCall("GetNameOwner", kShellBusName));
 }
 
 void loseConnection() {
@@ -148,7 +192,11 @@ void loseConnection() {
   if (conn && filterAdded) dbus_connection_remove_filter(conn, onMessage, nullptr);
   filterAdded = false;
   sessionbus::closeSessionBus(conn);
-  forgetOwner();
+  shellOwner.clear();
+  probesOwner.clear();
+  shellOwnerCall = 0;
+  probesOwnerCall = 0;
+  forgetWatched();
   lastAttemptNs = monotonicNowNs();
 }
 
@@ -167,14 +215,27 @@ DBusConnection* connection() {
   return conn;
 }
 
-// Reads what the socket holds without waiting and applies it, up to the first press.
+bool socketHasData(DBusConnection* conn) {
+  int fd = -1;
+  if (!dbus_connection_get_unix_fd(conn, &fd)) return false;
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 0) > 0 && p.revents != 0;
+}
+
+// Reads and applies what the socket holds without waiting, read after read while it has more,
+// up to the first press.
 void takeArrivals() {
   DBusConnection* conn = connection();
   if (!conn) return;
-  dbus_connection_read_write(conn, 0);
   pressArrived = false;
-  while (!pressArrived && dbus_connection_get_dispatch_status(conn) == DBUS_DISPATCH_DATA_REMAINS)
-    dbus_connection_dispatch(conn);
+  for (int reads = 0; reads < kReadsPerTick && !pressArrived; ++reads) {
+    if (reads > 0 && !socketHasData(conn)) break;
+    dbus_connection_read_write(conn, 0);
+    while (!pressArrived &&
+           dbus_connection_get_dispatch_status(conn) == DBUS_DISPATCH_DATA_REMAINS)
+      dbus_connection_dispatch(conn);
+    if (!dbus_connection_get_is_connected(conn)) break;
+  }
   if (!dbus_connection_get_is_connected(conn)) loseConnection();
 }
 

@@ -7,6 +7,9 @@
 
 namespace gnome {
 
+// The shell's own name: our extension's name is trusted only from the connection holding it.
+inline constexpr const char* kGnomeShellBusName = "org.gnome.Shell";
+
 // Null until the desktop choice opened it, or after it was lost and not yet opened again.
 DBusConnection*& shellConnection();
 

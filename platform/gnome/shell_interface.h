@@ -8,7 +8,7 @@ namespace gnome {
 inline constexpr const char* kShellBusName = "org.desktopprobes.Shell";
 inline constexpr const char* kShellPath = "/org/desktopprobes/Shell";
 inline constexpr const char* kShellInterface = "org.desktopprobes.Shell1";
-inline constexpr std::uint32_t kShellVersion = 1;
+inline constexpr std::uint32_t kShellVersion = 2;
 
 // One window as WindowsOf describes it: a(uibbdii).
 struct ShellWindow {
@@ -21,7 +21,7 @@ struct ShellWindow {
   std::int32_t height = 0;
 };
 
-// Pointer() and PointerChanged: (bt).
+// Watch() and PointerChanged: (bt).
 struct PointerReading {
   bool primaryDown = false;
   std::uint64_t dragCount = 0;

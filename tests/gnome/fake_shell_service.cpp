@@ -1,20 +1,31 @@
 // A stand-in for our GNOME Shell extension's D-Bus service, scripted line by line on standard
 // input; answers "ok" (or a figure) on standard output after each line. Commands:
-//   own | release                    take or give up the extension's bus name
+//   own | own-shell | squat          take the shell's name and the extension's (a shell with the
+//                                    extension enabled), the shell's only, the extension's only
+//   shell-elsewhere                  another connection takes the shell's name
+//   release | disable                give up both names (the shell gone), the extension's only
 //   version N | focused PID|self     what Version() and FocusedPid() answer
 //   window TYPE LAYER MIN WS OPACITY W H | clear-windows    WindowsOf(focused pid)
 //   mode MEMBER normal|error|silent|wrong|huge   how MEMBER answers (huge: WindowsOf only)
-//   pointer DOWN COUNT               set the pointer state and emit PointerChanged
-//   forge-pointer DOWN COUNT         the same signal sent by a connection that owns nothing
-//   pointer-calls                    prints how many Pointer() calls came in
+//   pointer DOWN COUNT               set the pointer state and send PointerChanged to the watchers
+//   forge-pointer DOWN COUNT         the same signal to the watchers from the other connection
+//   squat-pointer DOWN COUNT         the signal to every connection on the bus
+//   watch-calls                      how many Watch() calls came in
+//   flood KIB_PER_SECOND             method calls to the watchers at that rate from a third
+//                                    connection, until "flood 0"
 #include <dbus/dbus.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/scripted_bus_service.h"
@@ -22,6 +33,7 @@
 namespace {
 
 constexpr const char* kName = "org.desktopprobes.Shell";
+constexpr const char* kShellName = "org.gnome.Shell";
 constexpr const char* kPath = "/org/desktopprobes/Shell";
 constexpr const char* kInterface = "org.desktopprobes.Shell1";
 
@@ -36,13 +48,14 @@ struct WindowRow {
 };
 
 struct State {
-  dbus_uint32_t version = 1;
+  dbus_uint32_t version = 2;
   dbus_int32_t focused = -1;
   std::vector<WindowRow> windows;
   std::map<std::string, std::string> modes;
   dbus_bool_t down = FALSE;
   dbus_uint64_t dragCount = 0;
-  int pointerCalls = 0;
+  int watchCalls = 0;
+  std::set<std::string> watchers;
 };
 
 State state;
@@ -74,7 +87,10 @@ DBusHandlerResult onCall(DBusConnection* conn, DBusMessage* call, void* /*unused
     return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
   std::string member = dbus_message_get_member(call);
   std::string mode = state.modes.count(member) ? state.modes[member] : "normal";
-  if (member == "Pointer") ++state.pointerCalls;
+  if (member == "Watch") {
+    ++state.watchCalls;
+    if (const char* sender = dbus_message_get_sender(call)) state.watchers.insert(sender);
+  }
   if (mode == "silent") return DBUS_HANDLER_RESULT_HANDLED;
   DBusMessage* reply = nullptr;
   if (mode == "error") {
@@ -95,7 +111,7 @@ DBusHandlerResult onCall(DBusConnection* conn, DBusMessage* call, void* /*unused
       std::size_t repeat = mode == "huge" ? 200000 : 1;
       if (!asked || pid != state.focused) repeat = 0;
       appendWindows(reply, repeat);
-    } else if (member == "Pointer") {
+    } else if (member == "Watch") {
       dbus_message_append_args(reply, DBUS_TYPE_BOOLEAN, &state.down, DBUS_TYPE_UINT64,
                                &state.dragCount, DBUS_TYPE_INVALID);
     } else {
@@ -108,13 +124,82 @@ DBusHandlerResult onCall(DBusConnection* conn, DBusMessage* call, void* /*unused
   return DBUS_HANDLER_RESULT_HANDLED;
 }
 
-void emitPointer(DBusConnection* conn, dbus_bool_t down, dbus_uint64_t count) {
-  DBusMessage* signal = dbus_message_new_signal(kPath, kInterface, "PointerChanged");
-  dbus_message_append_args(signal, DBUS_TYPE_BOOLEAN, &down, DBUS_TYPE_UINT64, &count,
-                           DBUS_TYPE_INVALID);
-  dbus_connection_send(conn, signal, nullptr);
-  dbus_message_unref(signal);
+void emitPointer(DBusConnection* conn, const std::set<std::string>& to, dbus_bool_t down,
+                 dbus_uint64_t count) {
+  for (const std::string& name : to) {
+    DBusMessage* signal = dbus_message_new_signal(kPath, kInterface, "PointerChanged");
+    dbus_message_set_destination(signal, name.c_str());
+    dbus_message_append_args(signal, DBUS_TYPE_BOOLEAN, &down, DBUS_TYPE_UINT64, &count,
+                             DBUS_TYPE_INVALID);
+    dbus_connection_send(conn, signal, nullptr);
+    dbus_message_unref(signal);
+  }
   dbus_connection_flush(conn);
+}
+
+// Every other connection on the bus, as a squatter would find them.
+std::set<std::string> everyoneBut(DBusConnection* conn) {
+  std::set<std::string> names;
+  DBusMessage* call = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS,
+                                                   DBUS_INTERFACE_DBUS, "ListNames");
+  DBusMessage* reply = dbus_connection_send_with_reply_and_block(conn, call, 2000, nullptr);
+  dbus_message_unref(call);
+  if (!reply) return names;
+  char** list = nullptr;
+  int n = 0;
+  if (dbus_message_get_args(reply, nullptr, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING, &list, &n,
+                            DBUS_TYPE_INVALID)) {
+    for (int i = 0; i < n; ++i)
+      if (list[i][0] == ':' && std::strcmp(list[i], dbus_bus_get_unique_name(conn)) != 0)
+        names.insert(list[i]);
+    dbus_free_string_array(list);
+  }
+  dbus_message_unref(reply);
+  return names;
+}
+
+// A steady stream of method calls, with no reply wanted, from a connection of its own on a
+// thread of its own; each about 300 bytes on the wire.
+struct Flood {
+  std::thread thread;
+  std::atomic<bool> stop{false};
+};
+Flood flood;
+
+void floodCalls(std::set<std::string> to, int kibPerSecond) {
+  DBusError error = DBUS_ERROR_INIT;
+  DBusConnection* conn = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+  dbus_error_free(&error);
+  if (!conn) return;
+  dbus_connection_set_exit_on_disconnect(conn, FALSE);
+  const std::string padding(200, 'x');
+  const char* text = padding.c_str();
+  constexpr auto kStep = std::chrono::milliseconds(10);
+  const int perStep = std::max(1, kibPerSecond * 1024 / 100 / 300);
+  auto next = std::chrono::steady_clock::now();
+  while (!flood.stop) {
+    for (int i = 0; i < perStep; ++i) {
+      for (const std::string& name : to) {
+        DBusMessage* call = dbus_message_new_method_call(name.c_str(), "/org/desktopprobes/Flood",
+                                                         "org.desktopprobes.Flood", "Call");
+        dbus_message_set_no_reply(call, TRUE);
+        dbus_message_append_args(call, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID);
+        dbus_connection_send(conn, call, nullptr);
+        dbus_message_unref(call);
+      }
+    }
+    dbus_connection_flush(conn);
+    next += kStep;
+    std::this_thread::sleep_until(next);
+  }
+  dbus_connection_close(conn);
+  dbus_connection_unref(conn);
+}
+
+void stopFlood() {
+  flood.stop = true;
+  if (flood.thread.joinable()) flood.thread.join();
+  flood.stop = false;
 }
 
 DBusConnection* connect() {
@@ -131,14 +216,27 @@ std::string run(DBusConnection* conn, DBusConnection* forger, const std::string&
   std::string command;
   in >> command;
   DBusError error = DBUS_ERROR_INIT;
-  if (command == "own") {
-    int r = dbus_bus_request_name(conn, kName, DBUS_NAME_FLAG_DO_NOT_QUEUE, &error);
+  auto take = [&](DBusConnection* c, const char* name) {
+    int r = dbus_bus_request_name(c, name, DBUS_NAME_FLAG_DO_NOT_QUEUE, &error);
     dbus_error_free(&error);
-    return r == DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER ? "ok" : "failed";
-  }
+    return r == DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER || r == DBUS_REQUEST_NAME_REPLY_ALREADY_OWNER;
+  };
+  if (command == "own") return take(conn, kShellName) && take(conn, kName) ? "ok" : "failed";
+  if (command == "own-shell") return take(conn, kShellName) ? "ok" : "failed";
+  if (command == "squat") return take(conn, kName) ? "ok" : "failed";
+  if (command == "shell-elsewhere") return take(forger, kShellName) ? "ok" : "failed";
   if (command == "release") {
+    for (const char* name : {kName, kShellName}) {
+      dbus_bus_release_name(conn, name, &error);
+      dbus_error_free(&error);
+    }
+    state.watchers.clear();
+    return "ok";
+  }
+  if (command == "disable") {
     dbus_bus_release_name(conn, kName, &error);
     dbus_error_free(&error);
+    state.watchers.clear();
     return "ok";
   }
   if (command == "version") {
@@ -160,17 +258,26 @@ std::string run(DBusConnection* conn, DBusConnection* forger, const std::string&
     std::string member, mode;
     in >> member >> mode;
     state.modes[member] = mode;
-  } else if (command == "pointer" || command == "forge-pointer") {
+  } else if (command == "pointer" || command == "forge-pointer" || command == "squat-pointer") {
     int down = 0;
     dbus_uint64_t count = 0;
     in >> down >> count;
     if (command == "pointer") {
       state.down = down != 0;
       state.dragCount = count;
+      emitPointer(conn, state.watchers, down != 0, count);
+    } else if (command == "forge-pointer") {
+      emitPointer(forger, state.watchers, down != 0, count);
+    } else {
+      emitPointer(conn, everyoneBut(conn), down != 0, count);
     }
-    emitPointer(command == "pointer" ? conn : forger, down != 0, count);
-  } else if (command == "pointer-calls") {
-    return std::to_string(state.pointerCalls);
+  } else if (command == "watch-calls") {
+    return std::to_string(state.watchCalls);
+  } else if (command == "flood") {
+    int kibPerSecond = 0;
+    in >> kibPerSecond;
+    stopFlood();
+    if (kibPerSecond > 0) flood.thread = std::thread(floodCalls, state.watchers, kibPerSecond);
   } else {
     return "unknown";
   }
@@ -189,5 +296,6 @@ int main() {
   if (!dbus_connection_register_object_path(conn, kPath, &vtable, nullptr)) return 1;
   testsupport::serveCommands({conn, forger},
                              [&](const std::string& line) { return run(conn, forger, line); });
+  stopFlood();
   return 0;
 }

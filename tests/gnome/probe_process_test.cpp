@@ -219,8 +219,8 @@ TEST_F(ProbeOnGnome, AsksTheExtensionOnlyInWaylandAndOnlyWhenItAnswers) {
   const std::vector<ChoiceCase> cases = {
       {"not_wayland", false, {"own"}, false},
       {"wayland_without_owner", true, {}, false},
-      {"wayland_extension_v1", true, {"own"}, true},
-      {"wayland_other_version", true, {"own", "version 2"}, false},
+      {"wayland_extension_v2", true, {"own"}, true},
+      {"wayland_older_version", true, {"own", "version 1"}, false},
       {"wayland_version_error", true, {"own", "mode Version error"}, false},
       {"wayland_version_wrong_signature", true, {"own", "mode Version wrong"}, false},
       {"wayland_version_never_answered", true, {"own", "mode Version silent"}, false},

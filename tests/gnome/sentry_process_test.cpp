@@ -136,14 +136,43 @@ TEST_F(SentryOnGnome, FollowsTheExtensionAcrossOwners) {
   expectQuietEnd();
 }
 
-// While nobody touches the mouse the sentry sends nothing: one Pointer() at start, no polling.
-TEST_F(SentryOnGnome, AsksThePointerOnceAndThenOnlyListens) {
+// While nobody touches the mouse the sentry sends nothing: one Watch() at start, no polling.
+TEST_F(SentryOnGnome, WatchesOnceAndThenOnlyListens) {
   startSentry();
   std::this_thread::sleep_for(1500ms);
-  EXPECT_EQ(tell(shell, "pointer-calls"), "1");
+  EXPECT_EQ(tell(shell, "watch-calls"), "1");
   steps({"pointer 1 0", "pointer 1 1", "pointer 0 1"});
-  EXPECT_EQ(tell(shell, "pointer-calls"), "1");
+  EXPECT_EQ(tell(shell, "watch-calls"), "1");
   expectQuietEnd(std::string(kStart) + "\n" + kEnd + "\n");
+}
+
+// Another process flooding the sentry's connection with calls (several times what one read of
+// the socket takes in a tick) delays no line by more than a tick: the sentry reads on while the
+// socket has data. The bound is generous; a sentry that fell behind would be seconds late.
+TEST_F(SentryOnGnome, KeepsUpWithAFloodOfCalls) {
+  startSentry();
+  std::this_thread::sleep_for(kSettle);
+  ASSERT_EQ(tell(shell, "watch-calls"), "1");
+  ASSERT_EQ(tell(shell, "flood 300"), "ok");
+  std::this_thread::sleep_for(2s);
+  for (int drag = 0; drag < 3; ++drag) {
+    SCOPED_TRACE(drag);
+    const std::string n = std::to_string(drag);
+    const std::string next = std::to_string(drag + 1);
+    ASSERT_EQ(tell(shell, "pointer 1 " + n), "ok");
+    std::this_thread::sleep_for(100ms);
+    auto sent = std::chrono::steady_clock::now();
+    ASSERT_EQ(tell(shell, "pointer 1 " + next), "ok");
+    EXPECT_EQ(nextLine(sentry, 2s), kStart);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 500ms);
+    sent = std::chrono::steady_clock::now();
+    ASSERT_EQ(tell(shell, "pointer 0 " + next), "ok");
+    EXPECT_EQ(nextLine(sentry, 2s), kEnd);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 500ms);
+    std::this_thread::sleep_for(500ms);
+  }
+  ASSERT_EQ(tell(shell, "flood 0"), "ok");
+  expectQuietEnd();
 }
 
 // A frozen shell costs the sentry nothing (it only reads what came); end of input still ends it.

@@ -321,10 +321,9 @@ TEST_F(ToolsUnderGnomeShell, SentryReportsRealDrags) {
   runSentryCases(cases);
 }
 
-// Without our extension the tools read Xwayland, as on any X11 desktop: honest but partial.
+// Without our extension the probe reads Xwayland, as on any X11 desktop: honest but partial.
 TEST_F(ToolsUnderGnomeShell, FallBackQuietlyWithoutTheExtension) {
   ASSERT_FALSE(nativePid.empty() || xtermPid.empty()) << "needs the apps of the probe's cases";
-  ASSERT_FALSE(x11AppPid.empty()) << "needs the X11 app of the sentry's cases";
   setExtension("Disable");
   ASSERT_TRUE(waitFor([] { return !nameOwned(kProbesName); }));
 
@@ -341,18 +340,34 @@ TEST_F(ToolsUnderGnomeShell, FallBackQuietlyWithoutTheExtension) {
     EXPECT_TRUE(line->shown);
   }
 
-  // Xwayland sees drags between X11 windows only.
-  const std::vector<SentryCase> cases = {
-      {"a native drag, unseen", [] { dragFrom(nativePid); }, ""},
-      {"an X11 drag", [] { dragFrom(x11AppPid); }, std::string(kStart) + kEnd},
-  };
-  runSentryCases(cases);
-
+  // The sentry follows the shell, not Xwayland: it waits, button up, for the extension (enabled
+  // later at login, or back after the lock screen), and reports native drags once it came.
+  // Only native drags here: Xwayland would report an X11 one, so its lines could not tell a
+  // sentry that fell back to X11 from one that waited.
+  RunningChild sentry = startSentry();
+  dragFrom(nativePid);
   setExtension("Enable");
   EXPECT_TRUE(waitFor([] { return nameOwned(kProbesName); }))
       << callOn("org.gnome.Shell", "/org/gnome/Shell",
                 "org.gnome.Shell.Extensions.GetExtensionInfo", {testsupport::kProbesExtensionUuid})
       << inside({"gsettings", "get", "org.gnome.shell", "enabled-extensions"}).out;
+  std::this_thread::sleep_for(500ms);  // the sentry's watch in place
+  dragFrom(nativePid);
+  EXPECT_EQ(endSentry(sentry), std::string(kStart) + kEnd);
+}
+
+// The lock screen disables our extension (it declares the user mode only) and unlocking enables
+// it again: a sentry running through both reports the next native drag.
+TEST_F(ToolsUnderGnomeShell, SentryFollowsTheExtensionAcrossALock) {
+  ASSERT_FALSE(nativePid.empty()) << "needs the native app of the probe's cases";
+  RunningChild sentry = startSentry();
+  testInput("Lock");
+  EXPECT_TRUE(waitFor([] { return !nameOwned(kProbesName); })) << "not disabled by the lock";
+  testInput("Unlock");
+  EXPECT_TRUE(waitFor([] { return nameOwned(kProbesName); })) << "not enabled after the unlock";
+  std::this_thread::sleep_for(500ms);  // the sentry's watch in place
+  dragFrom(nativePid);
+  EXPECT_EQ(endSentry(sentry), std::string(kStart) + kEnd);
 }
 
 // The shell gone in mid-drag under a running sentry: the drag's end, nothing more, a quiet end.

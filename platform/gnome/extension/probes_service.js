@@ -3,18 +3,20 @@
 
 const kBusName = 'org.desktopprobes.Shell';
 const kObjectPath = '/org/desktopprobes/Shell';
+const kInterfaceName = 'org.desktopprobes.Shell1';
 const kInterfaceXml = `<node>
-  <interface name="org.desktopprobes.Shell1">
+  <interface name="${kInterfaceName}">
     <method name="Version"><arg type="u" direction="out" name="version"/></method>
     <method name="FocusedPid"><arg type="i" direction="out" name="pid"/></method>
     <method name="WindowsOf">
       <arg type="i" direction="in" name="pid"/>
       <arg type="a(uibbdii)" direction="out" name="windows"/>
     </method>
-    <method name="Pointer">
+    <method name="Watch">
       <arg type="b" direction="out" name="primaryDown"/>
       <arg type="t" direction="out" name="dragCount"/>
     </method>
+    <method name="Unwatch"/>
     <signal name="PointerChanged">
       <arg type="b" name="primaryDown"/>
       <arg type="t" name="dragCount"/>
@@ -23,7 +25,8 @@ const kInterfaceXml = `<node>
 </node>`;
 
 // A press on a client window reaches no shell handler, so the button is sampled; 10 ms keeps the
-// press ahead of the drag it starts, and sampling stops after a second without input.
+// press ahead of the drag it starts, and sampling stops after a second without input. Nothing of
+// this runs while no one watches.
 const kSampleIntervalMs = 10;
 const kIdleAfterMs = 1000;
 
@@ -64,25 +67,26 @@ function describeWindow(metaWindow) {
     ];
 }
 
+// In the overview the shell takes the keys, so no application is frontmost.
+function focusedPid() {
+    if (Main.overview.visible)
+        return -1;
+    const focused = global.display.focus_window;
+    const pid = focused ? focused.get_pid() : -1;
+    return pid > 0 ? pid : -1;
+}
+
 var ProbesService = class ProbesService {
     enable() {
-        this._primaryDown = isPrimaryDown();
         this._dragCount = 0;
+        this._primaryDown = false;
+        // Unique name of each watcher -> its name watch.
+        this._watchers = new Map();
         this._sampleSourceId = 0;
         this._activeWatchId = 0;
-
-        const selection = global.display.get_selection();
-        this._selection = selection;
-        this._ownerChangedId = selection.connect('owner-changed',
-            (_selection, type, owner) => this._onOwnerChanged(type, owner));
-
-        this._idleMonitor = global.backend.get_core_idle_monitor();
-        this._idleWatchId = this._idleMonitor.add_idle_watch(kIdleAfterMs,
-            () => this._onIdle());
-        if (this._idleMonitor.get_idletime() < kIdleAfterMs)
-            this._startSampling();
-        else
-            this._watchForActivity();
+        this._idleWatchId = 0;
+        this._idleMonitor = null;
+        this._ownerChangedId = 0;
 
         this._dbus = Gio.DBusExportedObject.wrapJSObject(kInterfaceXml, this);
         this._dbus.export(Gio.DBus.session, kObjectPath);
@@ -94,46 +98,91 @@ var ProbesService = class ProbesService {
         Gio.bus_unown_name(this._nameId);
         this._dbus.unexport();
         this._dbus = null;
-
-        this._selection.disconnect(this._ownerChangedId);
-        this._selection = null;
-
-        this._stopSampling();
-        if (this._activeWatchId)
-            this._idleMonitor.remove_watch(this._activeWatchId);
-        this._activeWatchId = 0;
-        this._idleMonitor.remove_watch(this._idleWatchId);
-        this._idleMonitor = null;
+        for (const nameWatchId of this._watchers.values())
+            Gio.bus_unwatch_name(nameWatchId);
+        this._watchers.clear();
+        this._stopWatching();
     }
 
     // D-Bus methods. GDBus has checked the argument types against the interface already.
 
     Version() {
-        return 1;
+        return 2;
     }
 
     FocusedPid() {
-        // In the overview the shell takes the keys, so no application is frontmost.
-        if (Main.overview.visible)
-            return -1;
-        const focused = global.display.focus_window;
-        const pid = focused ? focused.get_pid() : -1;
-        return pid > 0 ? pid : -1;
+        return focusedPid();
     }
 
+    // Only the focused process's windows: the probe asks for no others.
     WindowsOf(pid) {
-        if (!Number.isInteger(pid) || pid <= 0)
+        if (!Number.isInteger(pid) || pid <= 0 || pid !== focusedPid())
             return [];
         return global.display.list_all_windows()
             .filter(metaWindow => metaWindow.get_pid() === pid)
             .map(describeWindow);
     }
 
-    Pointer() {
-        return [this._primaryDown, this._dragCount];
+    // The caller gets PointerChanged until it unwatches or its name leaves the bus; the reply is
+    // the state its signals continue from.
+    WatchAsync(_params, invocation) {
+        const sender = invocation.get_sender();
+        if (!this._watchers.has(sender)) {
+            const nameWatchId = Gio.bus_watch_name_on_connection(invocation.get_connection(),
+                sender, Gio.BusNameWatcherFlags.NONE, null, () => this._unwatch(sender));
+            this._watchers.set(sender, nameWatchId);
+            if (this._watchers.size === 1)
+                this._startWatching();
+        }
+        invocation.return_value(new GLib.Variant('(bt)', [this._primaryDown, this._dragCount]));
     }
 
-    // Sampling the primary button while the user is active.
+    UnwatchAsync(_params, invocation) {
+        this._unwatch(invocation.get_sender());
+        invocation.return_value(null);
+    }
+
+    _unwatch(sender) {
+        const nameWatchId = this._watchers.get(sender);
+        if (nameWatchId === undefined)
+            return;
+        Gio.bus_unwatch_name(nameWatchId);
+        this._watchers.delete(sender);
+        if (this._watchers.size === 0)
+            this._stopWatching();
+    }
+
+    // The first watcher starts the drag count and the button's sampling; the last one's end
+    // stops them, leaving no handler, timer or idle watch behind.
+
+    _startWatching() {
+        this._primaryDown = isPrimaryDown();
+        const selection = global.display.get_selection();
+        this._ownerChangedId = selection.connect('owner-changed',
+            (_selection, type, owner) => this._onOwnerChanged(type, owner));
+        this._idleMonitor = global.backend.get_core_idle_monitor();
+        this._idleWatchId = this._idleMonitor.add_idle_watch(kIdleAfterMs, () => this._onIdle());
+        if (this._idleMonitor.get_idletime() < kIdleAfterMs)
+            this._startSampling();
+        else
+            this._watchForActivity();
+    }
+
+    _stopWatching() {
+        if (this._ownerChangedId)
+            global.display.get_selection().disconnect(this._ownerChangedId);
+        this._ownerChangedId = 0;
+        this._stopSampling();
+        if (this._idleMonitor) {
+            if (this._activeWatchId)
+                this._idleMonitor.remove_watch(this._activeWatchId);
+            this._idleMonitor.remove_watch(this._idleWatchId);
+        }
+        this._activeWatchId = 0;
+        this._idleWatchId = 0;
+        this._idleMonitor = null;
+        this._primaryDown = false;
+    }
 
     _startSampling() {
         if (this._sampleSourceId)
@@ -179,12 +228,15 @@ var ProbesService = class ProbesService {
         this._setPointer(this._primaryDown, this._dragCount + 1);
     }
 
+    // To the watchers alone: no one else learns of presses and drags.
     _setPointer(primaryDown, dragCount) {
         if (primaryDown === this._primaryDown && dragCount === this._dragCount)
             return;
         this._primaryDown = primaryDown;
         this._dragCount = dragCount;
-        this._dbus.emit_signal('PointerChanged',
-            new GLib.Variant('(bt)', [primaryDown, dragCount]));
+        for (const watcher of this._watchers.keys()) {
+            Gio.DBus.session.emit_signal(watcher, kObjectPath, kInterfaceName, 'PointerChanged',
+                new GLib.Variant('(bt)', [primaryDown, dragCount]));
+        }
     }
 };

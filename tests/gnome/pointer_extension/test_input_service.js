@@ -28,6 +28,12 @@ const kTestInterfaceXml = `<node>
       <arg type="i" direction="in" name="pid"/><arg type="s" direction="in" name="title"/>
       <arg type="(ii)" direction="out"/>
     </method>
+    <method name="ProbesState">
+      <arg type="u" direction="out" name="watchers"/><arg type="b" direction="out" name="sampling"/>
+    </method>
+    <method name="Wiggle"><arg type="u" direction="in" name="milliseconds"/></method>
+    <method name="Lock"/>
+    <method name="Unlock"/>
   </interface>
 </node>`;
 
@@ -41,6 +47,7 @@ var TestInputService = class TestInputService {
         const backend = global.stage.context?.get_backend?.() ?? Clutter.get_default_backend();
         const seat = backend.get_default_seat();
         this._pointer = seat.create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
+        this._wiggleId = 0;
         this._dbus = Gio.DBusExportedObject.wrapJSObject(kTestInterfaceXml, this);
         this._dbus.export(Gio.DBus.session, kTestObjectPath);
         this._nameId = Gio.bus_own_name_on_connection(Gio.DBus.session, kTestBusName,
@@ -48,6 +55,9 @@ var TestInputService = class TestInputService {
     }
 
     disable() {
+        if (this._wiggleId)
+            GLib.source_remove(this._wiggleId);
+        this._wiggleId = 0;
         Gio.bus_unown_name(this._nameId);
         this._dbus.unexport();
         this._dbus = null;
@@ -119,6 +129,44 @@ var TestInputService = class TestInputService {
             return [-1, -1, -1, -1];
         const r = target.get_frame_rect();
         return [r.x, r.y, r.width, r.height];
+    }
+
+    // A user busy with the mouse for that long: a motion every 100 ms (the shell counts the user
+    // idle after a second without input), made inside the shell so that no caller's cost is
+    // counted with it, and few enough that the shell's repainting leaves the core far from full.
+    Wiggle(milliseconds) {
+        if (this._wiggleId)
+            GLib.source_remove(this._wiggleId);
+        const end = GLib.get_monotonic_time() + milliseconds * 1000;
+        let step = 0;
+        this._wiggleId = GLib.timeout_add(GLib.PRIORITY_DEFAULT, 100, () => {
+            step++;
+            this._pointer.notify_absolute_motion(GLib.get_monotonic_time(),
+                300 + step % 200, 300 + step % 100);
+            if (GLib.get_monotonic_time() < end)
+                return GLib.SOURCE_CONTINUE;
+            this._wiggleId = 0;
+            return GLib.SOURCE_REMOVE;
+        });
+    }
+
+    // Our extension's own state, read in place: how many watch it, and whether it samples.
+    ProbesState() {
+        const service = Main.extensionManager.lookup('desktop-probes@desktopprobes.org')
+            ?.stateObj?._service;
+        if (!service)
+            return [0, false];
+        return [service._watchers.size, service._sampleSourceId !== 0];
+    }
+
+    // The lock screen's session mode, where extensions that do not declare it are disabled (a
+    // headless shell has no screen shield to lock).
+    Lock() {
+        Main.sessionMode.pushMode('unlock-dialog');
+    }
+
+    Unlock() {
+        Main.sessionMode.popMode('unlock-dialog');
     }
 
     // The buffer rect holds a client-side shadow that the frame rect leaves out.
