@@ -9,7 +9,6 @@
 // KWin gives one (5 does, 6 does not), and when the active window is an X11 one, every X11 window
 // KWin has an id for is sent too, whatever pid KWin gives it.
 (function () {
-  // KWin 6 shows a script no X11 property; its class name still tells.
   function x11Id(w) {
     var id = w.windowId;
     return typeof id === "number" && id > 0 && id <= 0xffffffff ? id : 0;
@@ -18,6 +17,7 @@
     return a === b || (!!a && !!b && a.internalId !== undefined &&
                        String(a.internalId) === String(b.internalId));
   }
+  // KWin 6 shows a script no X11 property; its class name still tells.
   function isX11(w) {
     return x11Id(w) > 0 || /^KWin::(X11Window|XwaylandWindow)\b/.test(String(w));
   }

@@ -22,9 +22,9 @@ namespace {
 // asked only when a compositor needs it.
 xcb_window_t rootsActiveWindow(const ProbeSession& session) {
   xcb_connection_t* conn = session.connection.conn;
-  PropertyReply reply = awaitProperty(
-      conn, requestProperty(conn, session.connection.root, session.atoms.activeWindow,
-                            XCB_ATOM_WINDOW, 1));
+  PropertyReply reply =
+      awaitProperty(conn, requestProperty(conn, session.connection.root, session.atoms.activeWindow,
+                                          XCB_ATOM_WINDOW, 1));
   std::optional<std::uint32_t> active = readFirst32(reply.get(), XCB_ATOM_WINDOW);
   if (!active || *active == session.connection.root) return XCB_WINDOW_NONE;
   return *active;
