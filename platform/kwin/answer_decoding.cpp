@@ -1,8 +1,10 @@
 // The answer's shape: {"token":T,"pid":N,"windows":[{...}]}, each window with every flag as a
-// boolean, opacity a number in [0, 1] or null, width and height numbers in [0, 2^31 - 1]. Keys the
-// script does not write are ignored; a missing or mistyped one refuses the whole answer.
+// boolean, opacity a number in [0, 1] or null, width and height numbers in [0, 2^31 - 1],
+// x11Window an integer in [0, 2^32 - 1] (0 unless x11); at most one window is the active one.
+// Keys the script does not write are ignored; a missing or mistyped one refuses the whole answer.
 #include "answer_decoding.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -37,18 +39,30 @@ bool readNumber(const json& object, const char* key, double low, double high, do
   return true;
 }
 
-// An integer in [0, 2^31 - 1]; a fraction, even a whole one written as 5.0, is refused.
-std::optional<std::int32_t> readPid(const json& value) {
-  constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
-  if (value.is_number_unsigned()) {
-    std::uint64_t n = value.get<std::uint64_t>();
-    if (n > static_cast<std::uint64_t>(kMax)) return std::nullopt;
-    return static_cast<std::int32_t>(n);
+// An integer in [0, max]; a fraction, even a whole one written as 5.0, is refused.
+std::optional<std::int64_t> readInteger(const json* value, std::int64_t max) {
+  if (!value) return std::nullopt;
+  if (value->is_number_unsigned()) {
+    std::uint64_t n = value->get<std::uint64_t>();
+    if (n > static_cast<std::uint64_t>(max)) return std::nullopt;
+    return static_cast<std::int64_t>(n);
   }
-  if (!value.is_number_integer()) return std::nullopt;
-  std::int64_t n = value.get<std::int64_t>();
-  if (n < 0 || n > kMax) return std::nullopt;
-  return static_cast<std::int32_t>(n);
+  if (!value->is_number_integer()) return std::nullopt;
+  std::int64_t n = value->get<std::int64_t>();
+  if (n < 0 || n > max) return std::nullopt;
+  return n;
+}
+
+bool readPid(const json& object, std::int32_t& out) {
+  auto n = readInteger(member(object, "pid"), std::numeric_limits<std::int32_t>::max());
+  if (n) out = static_cast<std::int32_t>(*n);
+  return n.has_value();
+}
+
+bool readX11Window(const json& object, std::uint32_t& out) {
+  auto n = readInteger(member(object, "x11Window"), std::numeric_limits<std::uint32_t>::max());
+  if (n) out = static_cast<std::uint32_t>(*n);
+  return n.has_value();
 }
 
 std::optional<KwinWindow> readWindow(const json& object) {
@@ -73,6 +87,8 @@ std::optional<KwinWindow> readWindow(const json& object) {
       {"minimized", &KwinWindow::minimized},
       {"onDesktop", &KwinWindow::onDesktop},
       {"onActivity", &KwinWindow::onActivity},
+      {"active", &KwinWindow::active},
+      {"x11", &KwinWindow::x11},
   };
   for (const Flag& f : kFlags)
     if (!readFlag(object, f.key, w.*f.field)) return std::nullopt;
@@ -85,14 +101,15 @@ std::optional<KwinWindow> readWindow(const json& object) {
     w.opacity = value;
   }
   if (!readNumber(object, "width", 0.0, kMaxExtent, w.width) ||
-      !readNumber(object, "height", 0.0, kMaxExtent, w.height))
+      !readNumber(object, "height", 0.0, kMaxExtent, w.height) ||
+      !readX11Window(object, w.x11Window) || (w.x11Window && !w.x11))
     return std::nullopt;
   return w;
 }
 
 }  // namespace
 
-std::optional<KwinAnswer> decodeAnswer(std::string_view text, std::string_view token) {
+std::optional<KwinAnswer> readAnswer(std::string_view text, std::string_view token) {
   if (token.empty()) return std::nullopt;
   // No exceptions: a parse error gives a discarded value.
   json root = json::parse(text.begin(), text.end(), nullptr, false);
@@ -103,10 +120,7 @@ std::optional<KwinAnswer> decodeAnswer(std::string_view text, std::string_view t
     return std::nullopt;
 
   KwinAnswer answer;
-  const json* pid = member(root, "pid");
-  std::optional<std::int32_t> pidValue = pid ? readPid(*pid) : std::nullopt;
-  if (!pidValue) return std::nullopt;
-  answer.pid = *pidValue;
+  if (!readPid(root, answer.pid)) return std::nullopt;
 
   const json* windows = member(root, "windows");
   if (!windows || !windows->is_array()) return std::nullopt;
@@ -116,7 +130,51 @@ std::optional<KwinAnswer> decodeAnswer(std::string_view text, std::string_view t
     if (!w) return std::nullopt;
     answer.windows.push_back(*w);
   }
+  if (std::ranges::count_if(answer.windows, &KwinWindow::active) > 1) return std::nullopt;
   return answer;
+}
+
+KwinAnswer withServerOwners(KwinAnswer answer, const x11::OwnerLookup& ownersOf) {
+  auto active = std::ranges::find_if(answer.windows, &KwinWindow::active);
+  const bool activeIsX11 = active != answer.windows.end() && active->x11;
+  if (!activeIsX11 && std::ranges::none_of(answer.windows, &KwinWindow::x11)) return answer;
+
+  // Where KWin gives no X11 id, the active window is the one KWin, as Xwayland's window
+  // manager, names active on its root; another X11 window without an id has no owner.
+  std::vector<std::uint32_t> ids;
+  std::vector<std::optional<std::size_t>> askedAs;
+  for (const KwinWindow& w : answer.windows) {
+    askedAs.emplace_back();
+    if (!w.x11 || (!w.x11Window && !w.active)) continue;
+    askedAs.back() = ids.size();
+    ids.push_back(w.x11Window ? w.x11Window : x11::kRootsActiveWindow);
+  }
+  std::vector<std::optional<std::int32_t>> owners = ownersOf(ids);
+  auto ownerOf = [&](std::size_t window) -> std::int32_t {
+    const std::optional<std::size_t>& at = askedAs[window];
+    if (!at || *at >= owners.size() || !owners[*at] || *owners[*at] <= 0) return 0;
+    return *owners[*at];
+  };
+
+  // KWin's pid for a native window comes from its connection; the native windows sent are those
+  // of the active window's pid as KWin has it.
+  const std::int32_t kwinPid = answer.pid;
+  const std::int32_t owner =
+      activeIsX11 ? ownerOf(static_cast<std::size_t>(active - answer.windows.begin())) : kwinPid;
+  std::vector<KwinWindow> kept;
+  for (std::size_t i = 0; owner > 0 && i < answer.windows.size(); ++i) {
+    const KwinWindow& w = answer.windows[i];
+    if (w.x11 ? ownerOf(i) == owner : kwinPid == owner) kept.push_back(w);
+  }
+  answer.pid = owner;
+  answer.windows = std::move(kept);
+  return answer;
+}
+
+std::optional<KwinAnswer> decodeAnswer(std::string_view text, std::string_view token) {
+  std::optional<KwinAnswer> answer = readAnswer(text, token);
+  if (!answer) return std::nullopt;
+  return withServerOwners(std::move(*answer), x11::serverOwnersOf);
 }
 
 }  // namespace kwin

@@ -4,7 +4,24 @@
 // above by the asker, names the connection, the answer's method, the token and this script.
 // Works on KWin 5 (activeClient, clientList, numbered desktops) and 6 (activeWindow, windowList,
 // desktop objects): each name is tested before use.
+// KWin takes an X11 window's pid from _NET_WM_PID, which any X client may set, so the asker takes
+// X11 windows' owners from Xwayland instead: every X11 window is marked, with its X11 id where
+// KWin gives one (5 does, 6 does not), and when the active window is an X11 one, every X11 window
+// KWin has an id for is sent too, whatever pid KWin gives it.
 (function () {
+  function x11Id(w) {
+    var id = w.windowId;
+    return typeof id === "number" && id > 0 && id <= 0xffffffff ? id : 0;
+  }
+  function same(a, b) {
+    return a === b || (!!a && !!b && a.internalId !== undefined &&
+                       String(a.internalId) === String(b.internalId));
+  }
+  // KWin 6 shows a script no X11 property; its class name still tells.
+  function isX11(w) {
+    return x11Id(w) > 0 || /^KWin::(X11Window|XwaylandWindow)\b/.test(String(w));
+  }
+
   function onCurrentDesktop(w, current) {
     if (w.onAllDesktops === true) return true;
     if (typeof current === "object" && current !== null) {
@@ -23,9 +40,12 @@
     return list.indexOf(activity) >= 0;
   }
 
-  function describe(w, current, activity) {
+  function describe(w, active, current, activity) {
     var frame = w.frameGeometry;  // not the buffer's: that includes client-side shadows
     return {
+      active: same(w, active),
+      x11: isX11(w),
+      x11Window: x11Id(w),
       normalWindow: w.normalWindow === true,
       dialog: w.dialog === true,
       dock: w.dock === true,
@@ -50,14 +70,18 @@
     var active = workspace.activeWindow !== undefined ? workspace.activeWindow
                                                       : workspace.activeClient;
     var pid = active && typeof active.pid === "number" && active.pid > 0 ? active.pid : 0;
+    var activeX11 = active ? isX11(active) : false;
     var windows = [];
-    if (pid > 0) {
+    if (pid > 0 || activeX11) {
       var all = workspace.windowList !== undefined ? workspace.windowList()
                                                    : workspace.clientList();
       var current = workspace.currentDesktop;
       var activity = workspace.currentActivity;
-      for (var i = 0; i < all.length; ++i)
-        if (all[i].pid === pid) windows.push(describe(all[i], current, activity));
+      for (var i = 0; i < all.length; ++i) {
+        var w = all[i];
+        if (same(w, active) || (pid > 0 && w.pid === pid) || (activeX11 && x11Id(w) > 0))
+          windows.push(describe(w, active, current, activity));
+      }
     }
     return {token: probe.token, pid: pid, windows: windows};
   }

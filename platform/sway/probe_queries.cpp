@@ -12,6 +12,7 @@
 #include "sway_backend.h"
 #include "tree_decoding.h"
 #include "window_description.h"
+#include "xwayland_owners.h"
 
 namespace sway {
 
@@ -42,6 +43,7 @@ platform::AppRef frontmostApplication() {
     return nullptr;
   }
   lastTree = decodeTree(std::move(*reply));
+  if (lastTree) lastTree = withServerOwners(std::move(*lastTree), x11::serverOwnersOf);
   if (!lastTree || !lastTree->focusedPid) return nullptr;
   auto app = std::make_shared<platform::RunningApp>();
   app->pid = *lastTree->focusedPid;

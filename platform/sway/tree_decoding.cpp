@@ -77,6 +77,7 @@ struct NodeFields {
   std::optional<std::int32_t> pid;
   bool visible = false;
   bool xwayland = false;
+  std::uint32_t x11Window = 0;
   std::string windowType;
   std::optional<std::int64_t> width;
   std::optional<std::int64_t> height;
@@ -209,22 +210,32 @@ class TreeReader : public nlohmann::json_sax<Json> {
       node.visible = value.boolean.value_or(false);
     } else if (pendingKey == "shell") {
       node.xwayland = value.text && *value.text == "xwayland";
+    } else if (pendingKey == "window") {
+      node.x11Window = 0;
+      if (value.integer && *value.integer > 0 &&
+          *value.integer <= std::numeric_limits<std::uint32_t>::max())
+        node.x11Window = static_cast<std::uint32_t>(*value.integer);
     }
   }
 
   void closeNode() {
     NodeFields node = std::move(nodes.back());
     nodes.pop_back();
+    // An Xwayland view counts even without a pid: its owner is asked of the X server.
+    const bool xwaylandView = node.view && node.xwayland;
     if (node.focused) {
       ++focusedNodes;
       if (node.pid) tree.focusedPid = node.pid;
+      tree.focusedXwayland = xwaylandView;
+      tree.focusedX11Window = xwaylandView ? node.x11Window : 0;
     }
-    if (!node.view || !node.pid) return;
+    if (!node.view || (!node.pid && !xwaylandView)) return;
     TreeWindow window;
-    window.pid = *node.pid;
+    window.pid = node.pid.value_or(0);
     window.focused = node.focused;
     window.visible = node.visible;
     window.xwayland = node.xwayland;
+    if (xwaylandView) window.x11Window = node.x11Window;
     if (node.xwayland) window.windowType = std::move(node.windowType);
     if (node.width && node.height) {
       window.width = node.width;
@@ -249,7 +260,11 @@ std::optional<Tree> decodeTree(std::string text) {
   }
   if (!parsed) return std::nullopt;
   Tree tree = std::move(reader.tree);
-  if (reader.focusedNodes != 1) tree.focusedPid.reset();
+  if (reader.focusedNodes != 1) {
+    tree.focusedPid.reset();
+    tree.focusedXwayland = false;
+    tree.focusedX11Window = 0;
+  }
   return tree;
 }
 

@@ -13,10 +13,6 @@ namespace x11 {
 
 namespace {
 
-// The probe answers within a second whatever the server does: the waits of its run, the
-// connection's included, last this long in all.
-constexpr std::int64_t kRunBudgetNs = 800'000'000;
-
 bool runStarted = false;
 
 std::shared_ptr<ProbeSession> open(const char* displayName) {
@@ -62,10 +58,10 @@ void forgetProbeSession() {
   runStarted = false;
 }
 
-std::shared_ptr<ProbeSession> probeSession() {
+std::shared_ptr<ProbeSession> probeSession(std::int64_t runBudgetNs) {
   if (!runStarted) {
     runStarted = true;
-    setWaitBudget(kRunBudgetNs);
+    setWaitBudget(runBudgetNs);
   }
   std::shared_ptr<ProbeSession>& current = keptSession();
   const char* displayName = std::getenv("DISPLAY");

@@ -29,10 +29,15 @@ struct ProbeSession {
   ~ProbeSession();
 };
 
+// The probe answers within a second whatever the server does: the waits of its run, the
+// connection's included, last this long in all.
+inline constexpr std::int64_t kRunBudgetNs = 800'000'000;
+
 // The session for the current DISPLAY, opened on first use and kept while it stays healthy;
 // null when no display can be reached. Holders keep a closed session's memory alive. The first
-// call sets the run's budget of waiting for the server, which every later wait draws on.
-std::shared_ptr<ProbeSession> probeSession();
+// call sets the run's budget of waiting for the server (less where a compositor was asked
+// first), which every later wait draws on.
+std::shared_ptr<ProbeSession> probeSession(std::int64_t runBudgetNs = kRunBudgetNs);
 
 // Drops the kept session and the run's budget, so the next call connects afresh with a new
 // budget (a test's server may have been replaced by another on the same display number).

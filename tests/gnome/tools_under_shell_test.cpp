@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -77,6 +78,13 @@ std::string probesCall(const std::string& method, const std::vector<std::string>
 bool nameOwned(const std::string& name) {
   return callOn("org.freedesktop.DBus", "/org/freedesktop/DBus",
                 "org.freedesktop.DBus.NameHasOwner", {name}) == "(true,)";
+}
+
+// As an X client names its machine in WM_CLIENT_MACHINE.
+std::string hostName() {
+  char buf[HOST_NAME_MAX + 1] = {};
+  gethostname(buf, sizeof buf - 1);
+  return buf;
 }
 
 std::string focusedPid() {
@@ -275,6 +283,15 @@ TEST_F(ToolsUnderGnomeShell, ProbeNamesWhatIsInFront) {
            return focusedPid() == pid &&
                   probesCall("WindowsOf", {pid}).find("true, true") == std::string::npos;
          })) << probesCall("WindowsOf", {pid});
+         return insideWindowClient;
+       },
+       true},
+      {"an X11 client naming another live process in _NET_WM_PID",
+       [&] {
+         testInput("ShowOverview", {"false"});
+         const std::string other = spawnApp({"sleep", "1000"});
+         // The shell names the client itself (windowClient waits for its pid to be focused).
+         windowClient({"--wm-pid", other, "--client-machine", hostName(), "--size", "400x300"});
          return insideWindowClient;
        },
        true},

@@ -3,8 +3,10 @@
 // answer at all.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "platform/kwin/answer_decoding.h"
 
@@ -20,7 +22,8 @@ json window() {
           {"menu", false},        {"notification", false}, {"popupWindow", false},
           {"keepAbove", false},   {"keepBelow", true},     {"minimized", false},
           {"onDesktop", true},    {"onActivity", false},   {"opacity", 0.75},
-          {"width", 800},         {"height", 600.5}};
+          {"width", 800},         {"height", 600.5},       {"active", false},
+          {"x11", false},         {"x11Window", 0}};
 }
 
 json answer() { return {{"token", kToken}, {"pid", 1234}, {"windows", {window(), window()}}}; }
@@ -81,6 +84,23 @@ TEST(KwinDecoding, OnlyTheExactShapeWithOurTokenIsAnAnswer) {
       {"width_string", [](json& a) { a["windows"][0]["width"] = "800"; }, false},
       {"height_missing", [](json& a) { a["windows"][0].erase("height"); }, false},
       {"root_array", [](json& a) { a = json::array({a}); }, false},
+      {"an_x11_window", [](json& a) { a["windows"][0]["x11"] = true, a["windows"][0]["x11Window"] = 4194316; },
+       true},
+      {"x11_id_largest", [](json& a) { a["windows"][0]["x11"] = true, a["windows"][0]["x11Window"] = 4294967295LL; },
+       true},
+      {"one_active", [](json& a) { a["windows"][1]["active"] = true; }, true},
+      {"two_active",
+       [](json& a) { a["windows"][0]["active"] = true, a["windows"][1]["active"] = true; }, false},
+      {"active_missing", [](json& a) { a["windows"][0].erase("active"); }, false},
+      {"x11_missing", [](json& a) { a["windows"][0].erase("x11"); }, false},
+      {"x11_id_missing", [](json& a) { a["windows"][0].erase("x11Window"); }, false},
+      {"x11_id_string", [](json& a) { a["windows"][0]["x11"] = true, a["windows"][0]["x11Window"] = "5"; },
+       false},
+      {"x11_id_negative", [](json& a) { a["windows"][0]["x11"] = true, a["windows"][0]["x11Window"] = -5; },
+       false},
+      {"x11_id_past_32_bits",
+       [](json& a) { a["windows"][0]["x11"] = true, a["windows"][0]["x11Window"] = 4294967296LL; }, false},
+      {"x11_id_on_a_native_window", [](json& a) { a["windows"][0]["x11Window"] = 5; }, false},
   };
   for (const Change& c : cases) {
     SCOPED_TRACE(c.name);
@@ -105,6 +125,77 @@ TEST(KwinDecoding, TextThatIsNoJsonIsNoAnswer) {
   for (const std::string& text : texts) {
     SCOPED_TRACE(text.substr(0, 60));
     EXPECT_FALSE(kwin::decodeAnswer(text, kToken));
+  }
+}
+
+// A window of the answer: native with KWin's pid, or X11 with an id (0 where KWin gives none).
+kwin::KwinWindow native(bool active = false) {
+  kwin::KwinWindow w;
+  w.active = active;
+  return w;
+}
+
+kwin::KwinWindow x11(std::uint32_t id, bool active = false) {
+  kwin::KwinWindow w = native(active);
+  w.x11 = true;
+  w.x11Window = id;
+  return w;
+}
+
+struct OwnerCase {
+  const char* name;
+  std::int32_t kwinPid;  // what KWin says of the active window
+  std::vector<kwin::KwinWindow> windows;
+  std::map<std::uint32_t, std::int32_t> server;  // what X-Resource says, by window
+  std::int32_t pid;
+  std::vector<std::size_t> kept;  // indexes into windows
+  std::vector<std::uint32_t> asked;
+};
+
+constexpr std::uint32_t kActive = x11::kRootsActiveWindow;
+
+// KWin's pid for an X11 window is _NET_WM_PID, which any client sets: the X server names the owner.
+TEST(KwinOwners, TheServerNamesX11Owners) {
+  const OwnerCase cases[] = {
+      {"a forged pid in front names its own client (KWin 5)", 500,
+       {native(), x11(0x400001, true)}, {{0x400001, 900}}, 900, {1}, {0x400001}},
+      {"the same without ids: the root's active window (KWin 6)", 500,
+       {native(), x11(0, true), x11(0)}, {{kActive, 900}}, 900, {1}, {kActive}},
+      {"the server silent: no one in front", 500, {native(), x11(0x400001, true)}, {}, 0, {},
+       {0x400001}},
+      {"an honest client's windows, KWin's pid for them or not", 700,
+       {x11(0x400001, true), x11(0x400002), x11(0x600001)},
+       {{0x400001, 700}, {0x400002, 700}, {0x600001, 800}}, 700, {0, 1},
+       {0x400001, 0x400002, 0x600001}},
+      {"a native window in front keeps KWin's pid; an X11 one claiming it is checked", 500,
+       {native(true), native(), x11(0x400001)}, {{0x400001, 900}}, 500, {0, 1}, {0x400001}},
+      {"a native window in front and an X11 one of its own", 500,
+       {native(true), x11(0x400001)}, {{0x400001, 500}}, 500, {0, 1}, {0x400001}},
+      {"native windows only: nothing asked", 500, {native(true), native()}, {}, 500, {0, 1}, {}},
+      {"no active window: nothing asked", 0, {}, {}, 0, {}, {}},
+  };
+  for (const OwnerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint32_t> asked;
+    kwin::KwinAnswer answer{c.kwinPid, c.windows};
+    // Each window's width tells it apart afterwards.
+    for (std::size_t i = 0; i < answer.windows.size(); ++i)
+      answer.windows[i].width = static_cast<double>(i);
+    kwin::KwinAnswer owned =
+        kwin::withServerOwners(answer, [&](std::span<const std::uint32_t> ids) {
+          std::vector<std::optional<std::int32_t>> owners;
+          for (std::uint32_t id : ids) {
+            asked.push_back(id);
+            auto it = c.server.find(id);
+            owners.push_back(it == c.server.end() ? std::nullopt : std::optional(it->second));
+          }
+          return owners;
+        });
+    EXPECT_EQ(owned.pid, c.pid);
+    std::vector<std::size_t> kept;
+    for (const kwin::KwinWindow& w : owned.windows) kept.push_back(static_cast<std::size_t>(w.width));
+    EXPECT_EQ(kept, c.kept);
+    EXPECT_EQ(asked, c.asked);
   }
 }
 

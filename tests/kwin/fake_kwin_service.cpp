@@ -142,6 +142,10 @@ std::string run(DBusConnection* conn, const std::string& line) {
     std::getline(in, rest);
     json w = json::parse(rest, nullptr, false);
     if (w.is_discarded()) return "bad json";
+    // As the script marks a native window that is not the active one, unless told otherwise.
+    for (const char* flag : {"active", "x11"})
+      if (w.is_object() && !w.contains(flag)) w[flag] = false;
+    if (w.is_object() && !w.contains("x11Window")) w["x11Window"] = 0;
     state.windows.push_back(w);
   } else if (command == "clear-windows") {
     state.windows = json::array();

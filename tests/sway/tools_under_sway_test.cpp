@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -318,6 +319,24 @@ TEST_F(ToolsUnderSway, ProbeNamesWhatIsInFront) {
              if (v.conId == bigWindow) return v.visible && v.focused;
            return false;
          }));
+         return insideWindowClient;
+       },
+       true},
+      {"an X11 client naming another live process in _NET_WM_PID",
+       [&] {
+         const std::string other = spawnApp({"sleep", "1000"});
+         windowClients.push_back(
+             startInside({insideWindowClient, "--wm-pid", other, "--size", "400x300"}));
+         std::string line;
+         EXPECT_TRUE(testsupport::readLine(windowClients.back(), 10s, &line)) << "no window";
+         const std::string own = std::to_string(windowClients.back().pid);
+         // The compositor may name either process; the probe must name the client's.
+         std::string named;
+         EXPECT_TRUE(waitFor([&] {
+           named = layout().focusedPid;
+           return named == own || named == other;
+         })) << "not focused";
+         std::printf("sway names %s for the forging client\n", named == own ? "the client" : "the other");
          return insideWindowClient;
        },
        true},

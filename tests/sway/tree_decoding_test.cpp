@@ -109,6 +109,46 @@ TEST(SwayTree, ReadsEachViewsFields) {
   EXPECT_EQ(tree->windows[2].windowType, "") << "only Xwayland windows have an EWMH type";
 }
 
+struct X11Case {
+  const char* name;
+  std::string extra;  // spliced into a view claiming pid 42, or none when pid is false
+  bool pid;
+  bool read;  // the view is read at all
+  bool xwayland;
+  std::uint32_t x11Window;
+};
+
+// An Xwayland view's X11 id is read, and the view is kept even without a pid: its owner is asked
+// of the X server. A native view never has one.
+TEST(SwayTree, ReadsXwaylandViewsIds) {
+  const X11Case cases[] = {
+      {"an Xwayland view", ",\"shell\":\"xwayland\",\"window\":4194316", true, true, true, 4194316},
+      {"one without a pid", ",\"shell\":\"xwayland\",\"window\":5", false, true, true, 5},
+      {"its id a string", ",\"shell\":\"xwayland\",\"window\":\"5\"", true, true, true, 0},
+      {"its id past 32 bits", ",\"shell\":\"xwayland\",\"window\":4294967296", true, true, true, 0},
+      {"its id negative", ",\"shell\":\"xwayland\",\"window\":-3", true, true, true, 0},
+      {"its id missing, no pid either", ",\"shell\":\"xwayland\"", false, true, true, 0},
+      {"a native view with an id", ",\"shell\":\"xdg_shell\",\"window\":5", true, true, false, 0},
+      {"a native view without a pid", ",\"shell\":\"xdg_shell\",\"window\":5", false, false, false,
+       0},
+  };
+  for (const X11Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string v = view("con", 42, true, true, c.extra);
+    if (!c.pid) v.replace(v.find("\"pid\":42,"), 9, "");
+    std::optional<Tree> tree = decodeTree(root({workspace(false, {v})}));
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(tree->windows.size(), c.read ? 1u : 0u);
+    EXPECT_EQ(tree->focusedXwayland, c.xwayland);
+    EXPECT_EQ(tree->focusedX11Window, c.x11Window);
+    EXPECT_EQ(tree->focusedPid, c.pid ? std::optional<std::int32_t>(42) : std::nullopt);
+    if (!c.read) continue;
+    EXPECT_EQ(tree->windows[0].xwayland, c.xwayland);
+    EXPECT_EQ(tree->windows[0].x11Window, c.x11Window);
+    EXPECT_EQ(tree->windows[0].pid, c.pid ? 42 : 0);
+  }
+}
+
 struct FieldCase {
   const char* name;
   std::string json;

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "platform/linux/executable_path.h"
 #include "platform/x11/probe_session.h"
+#include "platform/x11/server_owners.h"
 #include "test_desktop.h"
 
 namespace {
@@ -42,6 +43,31 @@ TEST_F(WindowOwner, ServerAnswerBeatsALyingWmPid) {
   ASSERT_TRUE(list);
   ASSERT_EQ(list->size(), 1u);
   EXPECT_EQ((*list)[0].owner, liar.child.pid);
+  stopClientProcess(liar);
+}
+
+// What a Wayland compositor's X11 windows are resolved by: the server's word, whatever the
+// window claims; nothing for a window gone, none named, or a root that names no active window.
+TEST_F(WindowOwner, ServerOwnersOfWindowsById) {
+  std::string host = hostName();
+  ClientProcess liar = startClientProcess(
+      {"--wm-pid", std::to_string(getpid()), "--client-machine", host});
+  ASSERT_EQ(liar.windows.size(), 1u);
+  xcb_window_t own = createWindow(app.get(), {});
+  xcb_window_t gone = createWindow(app.get(), {});
+  xcb_destroy_window(app.get(), gone);
+  sync(app.get());
+  const std::uint32_t ids[] = {liar.windows[0], own, gone, x11::kRootsActiveWindow, 0x7fffff};
+  using Owners = std::vector<std::optional<std::int32_t>>;
+  const std::int32_t self = getpid();
+  EXPECT_EQ(x11::serverOwnersOf(ids),
+            (Owners{liar.child.pid, self, std::nullopt, std::nullopt, std::nullopt}));
+
+  // A run of its own: the first knew no _NET_ACTIVE_WINDOW atom, as no one had interned it yet.
+  setActive(wm.get(), liar.windows[0]);
+  x11::forgetProbeSession();
+  const std::uint32_t active[] = {x11::kRootsActiveWindow};
+  EXPECT_EQ(x11::serverOwnersOf(active), Owners{liar.child.pid});
   stopClientProcess(liar);
 }
 
@@ -120,6 +146,9 @@ TEST_F(OwnerWithoutXRes, WmPidTrustedOnlyFromThisHost) {
     ASSERT_TRUE(list);
     ASSERT_EQ(list->size(), 1u);
     EXPECT_EQ((*list)[0].owner, c.pid == -1 ? std::nullopt : std::optional<std::int32_t>(c.pid));
+    // A compositor's windows are never judged by that word.
+    const std::uint32_t ids[] = {w};
+    EXPECT_EQ(x11::serverOwnersOf(ids), std::vector<std::optional<std::int32_t>>{std::nullopt});
     xcb_destroy_window(app.get(), w);
     sync(app.get());
   }
