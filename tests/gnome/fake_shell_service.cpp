@@ -22,6 +22,7 @@
 namespace {
 
 constexpr const char* kName = "org.desktopprobes.Shell";
+constexpr const char* kShellName = "org.gnome.Shell";
 constexpr const char* kPath = "/org/desktopprobes/Shell";
 constexpr const char* kInterface = "org.desktopprobes.Shell1";
 
@@ -131,14 +132,20 @@ std::string run(DBusConnection* conn, DBusConnection* forger, const std::string&
   std::string command;
   in >> command;
   DBusError error = DBUS_ERROR_INIT;
-  if (command == "own") {
-    int r = dbus_bus_request_name(conn, kName, DBUS_NAME_FLAG_DO_NOT_QUEUE, &error);
+  auto take = [&](DBusConnection* c, const char* name) {
+    int r = dbus_bus_request_name(c, name, DBUS_NAME_FLAG_DO_NOT_QUEUE, &error);
     dbus_error_free(&error);
-    return r == DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER ? "ok" : "failed";
-  }
+    return r == DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER || r == DBUS_REQUEST_NAME_REPLY_ALREADY_OWNER;
+  };
+  if (command == "own") return take(conn, kShellName) && take(conn, kName) ? "ok" : "failed";
+  if (command == "own-shell") return take(conn, kShellName) ? "ok" : "failed";
+  if (command == "squat") return take(conn, kName) ? "ok" : "failed";
+  if (command == "shell-elsewhere") return take(forger, kShellName) ? "ok" : "failed";
   if (command == "release") {
-    dbus_bus_release_name(conn, kName, &error);
-    dbus_error_free(&error);
+    for (const char* name : {kName, kShellName}) {
+      dbus_bus_release_name(conn, name, &error);
+      dbus_error_free(&error);
+    }
     return "ok";
   }
   if (command == "version") {
