@@ -244,9 +244,11 @@ void sendWithoutReply(DBusConnection* conn, DBusMessage* message) {
 
 void drainWrites(DBusConnection* conn, std::int64_t deadlineNs) {
   if (!conn) return;
-  do {
-    if (!dbus_connection_read_write(conn, leftMs(deadlineNs))) return;
-  } while (dbus_connection_has_messages_to_send(conn) && leftMs(deadlineNs) > 0);
+  // read_write waits for input too once nothing is left to write: only called while something is.
+  for (bool first = true; dbus_connection_has_messages_to_send(conn); first = false) {
+    int left = leftMs(deadlineNs);
+    if ((left <= 0 && !first) || !dbus_connection_read_write(conn, left)) return;
+  }
 }
 
 bool carries(DBusMessage* message, const char* signature) {
