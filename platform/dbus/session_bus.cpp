@@ -72,7 +72,8 @@ void onInterrupt(int /*signal*/) {}
 // restored afterwards.
 DBusConnection* openBefore(const char* address, std::int64_t deadlineNs) {
   if (monotonicNowNs() >= deadlineNs) return nullptr;
-  struct sigaction interrupt {}, previous {};
+  struct sigaction interrupt {
+  }, previous{};
   interrupt.sa_handler = onInterrupt;
   sigemptyset(&interrupt.sa_mask);
   sigset_t alarm, oldMask;

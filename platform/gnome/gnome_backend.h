@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/dbus/session_bus.h"
 #include "platform/platform.h"
 
 namespace gnome {
@@ -16,8 +17,8 @@ bool answersOurVersion(DBusMessage* reply);
 
 // Takes over the run's bus connection from the desktop choice, with the unique name of the
 // extension's trusted owner ("" when the extension did not answer): the probe's calls go to that
-// owner only.
-void useShell(DBusConnection* conn, const std::string& owner);
+// owner only. focusedPid is that owner's reply to FocusedPid(), when the choice asked it already.
+void useShell(DBusConnection* conn, const std::string& owner, sessionbus::Message focusedPid);
 
 // Each call waits at most timeoutMs.
 platform::AppRef frontmostApplication(int timeoutMs);

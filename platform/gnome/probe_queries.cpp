@@ -16,6 +16,7 @@ namespace gnome {
 namespace {
 
 std::string trustedOwner;
+sessionbus::Message earlyFocusedPid;
 std::int32_t lastFocusedPid = -1;
 
 // Sends member (with the pid as argument when given) and waits for the reply; null on any failure.
@@ -44,13 +45,16 @@ DBusConnection*& shellConnection() {
 
 bool answersOurVersion(DBusMessage* reply) { return decodeVersion(reply) == kShellVersion; }
 
-void useShell(DBusConnection* conn, const std::string& owner) {
+void useShell(DBusConnection* conn, const std::string& owner, sessionbus::Message focusedPid) {
   shellConnection() = conn;
   trustedOwner = sessionbus::isUniqueName(owner.c_str()) ? owner : "";
+  earlyFocusedPid = trustedOwner.empty() ? nullptr : std::move(focusedPid);
 }
 
 platform::AppRef frontmostApplication(int timeoutMs) {
-  Reply reply(askShell("FocusedPid", timeoutMs));
+  // The choice's copy serves the first call only: a later one asks again.
+  Reply reply =
+      earlyFocusedPid ? std::move(earlyFocusedPid) : Reply(askShell("FocusedPid", timeoutMs));
   std::optional<std::int32_t> pid = decodeFocusedPid(reply.get());
   if (!pid || *pid <= 0) return nullptr;
   lastFocusedPid = *pid;

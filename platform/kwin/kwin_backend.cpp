@@ -26,8 +26,8 @@ void ask(int timeoutMs) {
   if (asked) return;
   asked = true;
   if (connection)
-    answer = askKwin(connection, kwinOwner,
-                     platform::posix::monotonicNowNs() + timeoutMs * kNsPerMs);
+    answer =
+        askKwin(connection, kwinOwner, platform::posix::monotonicNowNs() + timeoutMs * kNsPerMs);
   dropConnection();
 }
 

@@ -21,18 +21,25 @@ BusDesktops askBusDesktops(std::int64_t deadlineNs) {
   DBusPendingCall* kwinOwner =
       sessionbus::sendCall(conn, sessionbus::nameOwnerCall(kwin::kKwinBusName));
   DBusPendingCall* version = sessionbus::sendCall(conn, gnome::newShellCall("Version"));
+  DBusPendingCall* focused = sessionbus::sendCall(conn, gnome::newShellCall("FocusedPid"));
 
   sessionbus::uniqueName(conn, deadlineNs);
-  found.gnomeShell = sessionbus::ownerFrom(sessionbus::awaitReply(conn, shellOwner, deadlineNs).get());
+  found.gnomeShell =
+      sessionbus::ownerFrom(sessionbus::awaitReply(conn, shellOwner, deadlineNs).get());
   std::string extension =
       sessionbus::ownerFrom(sessionbus::awaitReply(conn, extensionOwner, deadlineNs).get());
   found.kwin = sessionbus::ownerFrom(sessionbus::awaitReply(conn, kwinOwner, deadlineNs).get());
   sessionbus::Message versionReply = sessionbus::awaitReply(conn, version, deadlineNs);
+  sessionbus::Message focusedReply = sessionbus::awaitReply(conn, focused, deadlineNs);
   // The bus names the replying connection as the reply's sender.
-  if (!found.gnomeShell.empty() && extension == found.gnomeShell && versionReply &&
-      dbus_message_has_sender(versionReply.get(), found.gnomeShell.c_str()) &&
-      gnome::answersOurVersion(versionReply.get()))
+  auto fromShell = [&](const sessionbus::Message& reply) {
+    return reply && dbus_message_has_sender(reply.get(), found.gnomeShell.c_str());
+  };
+  if (!found.gnomeShell.empty() && extension == found.gnomeShell && fromShell(versionReply) &&
+      gnome::answersOurVersion(versionReply.get())) {
     found.extension = extension;
+    if (fromShell(focusedReply)) found.focusedPid = std::move(focusedReply);
+  }
   return found;
 }
 

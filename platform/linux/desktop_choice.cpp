@@ -59,8 +59,9 @@ const DesktopBackend kGnomeWithoutExtension = {
 // sway and KWin tell the probe; neither tells anyone of the mouse, so drags are seen through
 // Xwayland, as on X11.
 const DesktopBackend kSway = {
-    sway::frontmostApplication, sway::copyOnScreenWindowList, kX11.pressedMouseButtons,
-    kX11.watchDrags,            kX11.changeCount,
+    sway::frontmostApplication, sway::copyOnScreenWindowList,
+    kX11.pressedMouseButtons,   kX11.watchDrags,
+    kX11.changeCount,
 };
 
 const DesktopBackend kKwin = {
@@ -99,9 +100,9 @@ struct Candidate {
 const Candidate kCandidates[] = {
     {[] { return inWaylandSession() && sway::socketAnswers(); }, &kSway, nullptr},
     {[] { return inWaylandSession() && !bus().extension.empty(); }, &kGnome,
-     [](BusDesktops& b) { gnome::useShell(b.conn, b.extension); }},
+     [](BusDesktops& b) { gnome::useShell(b.conn, b.extension, std::move(b.focusedPid)); }},
     {[] { return inWaylandSession() && !bus().gnomeShell.empty(); }, &kGnomeWithoutExtension,
-     [](BusDesktops& b) { gnome::useShell(b.conn, ""); }},
+     [](BusDesktops& b) { gnome::useShell(b.conn, "", nullptr); }},
     {[] { return inWaylandSession() && !bus().kwin.empty(); }, &kKwin,
      [](BusDesktops& b) { kwin::useCompositor(b.conn, b.kwin); }},
     {[] { return true; }, &kX11, nullptr},

@@ -63,7 +63,8 @@ class BrokenBus : public testing::Test {
     options.env = env();
     options.replaceEnvironment = true;
     options.timeout = kHang;
-    testsupport::ChildResult r = testsupport::runChild(testsupport::toolPath("activeprobe"), options);
+    testsupport::ChildResult r =
+        testsupport::runChild(testsupport::toolPath("activeprobe"), options);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.out, kNothing);
     EXPECT_EQ(r.err, "");

@@ -36,7 +36,7 @@ struct State {
   json windows = json::array();
   std::string mode = "normal";
   std::map<std::string, std::string> loaded;  // name -> path
-  std::map<int, std::string> ids;              // id -> name
+  std::map<int, std::string> ids;             // id -> name
   std::vector<std::string> started;
   int objects = 5;
   std::string unloads;
@@ -216,6 +216,7 @@ int main() {
   vtable.message_function = onCall;
   // KWin's script objects come and go under / (5) or /Scripting (6).
   if (!dbus_connection_register_fallback(conn, "/", &vtable, nullptr)) return 1;
-  testsupport::serveCommands({conn, forger}, [&](const std::string& line) { return run(conn, line); });
+  testsupport::serveCommands({conn, forger},
+                             [&](const std::string& line) { return run(conn, line); });
   return 0;
 }

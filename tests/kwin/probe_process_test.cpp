@@ -36,9 +36,7 @@ std::string window(const std::string& changes, int width = 800, int height = 600
 
 std::string fakeKwinPath() { return testsupport::toolPath("fake_kwin_service"); }
 
-std::string reportOf(bool shown) {
-  return testsupport::reportLineFor(fakeKwinPath(), shown);
-}
+std::string reportOf(bool shown) { return testsupport::reportLineFor(fakeKwinPath(), shown); }
 
 class ProbeOnKwin : public testing::Test {
  protected:
