@@ -341,10 +341,11 @@ TEST_F(ToolsUnderGnomeShell, FallBackQuietlyWithoutTheExtension) {
     EXPECT_TRUE(line->shown);
   }
 
-  // Xwayland sees drags between X11 windows only.
+  // The shell runs, so the sentry follows it and waits for the extension: no drag of either kind
+  // until it is back.
   const std::vector<SentryCase> cases = {
       {"a native drag, unseen", [] { dragFrom(nativePid); }, ""},
-      {"an X11 drag", [] { dragFrom(x11AppPid); }, std::string(kStart) + kEnd},
+      {"an X11 drag, unseen", [] { dragFrom(x11AppPid); }, ""},
   };
   runSentryCases(cases);
 
