@@ -1,21 +1,30 @@
 // The GNOME backend: our Shell extension asked over the session bus.
 #pragma once
 
+#include <dbus/dbus.h>
+
 #include <cstdint>
 #include <optional>
+#include <string>
 
+#include "platform/dbus/session_bus.h"
 #include "platform/platform.h"
 
 namespace gnome {
 
-// True when the extension's name has an owner that answers Version() with ours, within a short
-// deadline. The connection it opens is kept for the other calls.
-bool channelAnswers();
+// The extension's answer to Version() is ours: the choice asks it with its other questions.
+bool answersOurVersion(DBusMessage* reply);
 
-platform::AppRef frontmostApplication();
+// Takes over the run's bus connection from the desktop choice, with the unique name of the
+// extension's trusted owner ("" when the extension did not answer): the probe's calls go to that
+// owner only. focusedPid is that owner's reply to FocusedPid(), when the choice asked it already.
+void useShell(DBusConnection* conn, const std::string& owner, sessionbus::Message focusedPid);
+
+// Each call waits at most timeoutMs.
+platform::AppRef frontmostApplication(int timeoutMs);
 // The windows of the process frontmostApplication() last named (the extension describes no
 // others): owner, layer, alpha and bounds, eagerly.
-std::optional<platform::Value> copyOnScreenWindowList();
+std::optional<platform::Value> copyOnScreenWindowList(int timeoutMs);
 
 // The sentry's side: the extension's pointer state, kept from its signals. watchDrags() also
 // lets the run loop sleep through idle ticks (platform/posix/quiet_period.h).

@@ -1,5 +1,7 @@
-// The probe's questions to the extension: is it there, which process has the focus, and that
-// process's windows. Each waits a bounded time, so a frozen shell leaves the probe its defaults.
+// The probe's questions to the extension: which process has the focus, and that process's windows.
+// Each goes to the owner the desktop choice trusted, by its unique name, so a process taking the
+// extension's name meanwhile answers nothing; each waits a bounded time, so a frozen shell leaves
+// the probe its defaults.
 #include <memory>
 
 #include "gnome_backend.h"
@@ -13,20 +15,16 @@ namespace gnome {
 
 namespace {
 
-// The choice waits least: when the shell does not answer, X11 still needs its own budget (800 ms,
-// see platform/x11/probe_session.cpp) within the probe's second. Once chosen, focus and windows
-// wait at most kCallTimeoutMs each.
-constexpr int kChoiceTimeoutMs = 150;
-constexpr int kCallTimeoutMs = 250;
-
+std::string trustedOwner;
+sessionbus::Message earlyFocusedPid;
 std::int32_t lastFocusedPid = -1;
 
 // Sends member (with the pid as argument when given) and waits for the reply; null on any failure.
 DBusMessage* askShell(const char* member, int timeoutMs,
                       std::optional<std::int32_t> pid = std::nullopt) {
   DBusConnection* conn = shellConnection();
-  if (!conn) return nullptr;
-  DBusMessage* call = newShellCall(member);
+  if (!conn || trustedOwner.empty()) return nullptr;
+  DBusMessage* call = newShellCall(member, trustedOwner.c_str());
   if (!call) return nullptr;
   dbus_int32_t arg = pid.value_or(0);
   DBusMessage* reply = nullptr;
@@ -45,18 +43,18 @@ DBusConnection*& shellConnection() {
   return conn;
 }
 
-bool channelAnswers() {
-  DBusConnection*& conn = shellConnection();
-  if (!conn) conn = sessionbus::openSessionBus();
-  Reply reply(askShell("Version", kChoiceTimeoutMs));
-  std::optional<std::uint32_t> version = decodeVersion(reply.get());
-  if (version == kShellVersion) return true;
-  sessionbus::closeSessionBus(conn);
-  return false;
+bool answersOurVersion(DBusMessage* reply) { return decodeVersion(reply) == kShellVersion; }
+
+void useShell(DBusConnection* conn, const std::string& owner, sessionbus::Message focusedPid) {
+  shellConnection() = conn;
+  trustedOwner = sessionbus::isUniqueName(owner.c_str()) ? owner : "";
+  earlyFocusedPid = trustedOwner.empty() ? nullptr : std::move(focusedPid);
 }
 
-platform::AppRef frontmostApplication() {
-  Reply reply(askShell("FocusedPid", kCallTimeoutMs));
+platform::AppRef frontmostApplication(int timeoutMs) {
+  // The choice's copy serves the first call only: a later one asks again.
+  Reply reply =
+      earlyFocusedPid ? std::move(earlyFocusedPid) : Reply(askShell("FocusedPid", timeoutMs));
   std::optional<std::int32_t> pid = decodeFocusedPid(reply.get());
   if (!pid || *pid <= 0) return nullptr;
   lastFocusedPid = *pid;
@@ -65,9 +63,9 @@ platform::AppRef frontmostApplication() {
   return app;
 }
 
-std::optional<platform::Value> copyOnScreenWindowList() {
+std::optional<platform::Value> copyOnScreenWindowList(int timeoutMs) {
   if (lastFocusedPid <= 0) return platform::Value(platform::Value::List{});
-  Reply reply(askShell("WindowsOf", kCallTimeoutMs, lastFocusedPid));
+  Reply reply(askShell("WindowsOf", timeoutMs, lastFocusedPid));
   std::optional<std::vector<ShellWindow>> windows = decodeWindows(reply.get());
   if (!windows) return std::nullopt;
   platform::Value::List list;

@@ -10,13 +10,15 @@ namespace gnome {
 // The shell's own name: our extension's name is trusted only from the connection holding it.
 inline constexpr const char* kGnomeShellBusName = "org.gnome.Shell";
 
-// Null until the desktop choice opened it, or after it was lost and not yet opened again.
+// Null until the desktop choice handed over its connection, or after it was lost and not yet
+// opened again.
 DBusConnection*& shellConnection();
 
-// A method call on our extension's object, which never starts a service to answer it.
-inline DBusMessage* newShellCall(const char* member) {
+// A method call on our extension's object, addressed to destination (a well-formed bus name: the
+// extension's, or its owner's unique name), which never starts a service to answer it.
+inline DBusMessage* newShellCall(const char* member, const char* destination = kShellBusName) {
   DBusMessage* call =
-      dbus_message_new_method_call(kShellBusName, kShellPath, kShellInterface, member);
+      dbus_message_new_method_call(destination, kShellPath, kShellInterface, member);
   if (call) dbus_message_set_auto_start(call, FALSE);
   return call;
 }

@@ -1,19 +1,24 @@
 // The KWin backend: a script of ours run inside the compositor for each query.
 #pragma once
 
+#include <dbus/dbus.h>
+
 #include <optional>
+#include <string>
 
 #include "platform/platform.h"
 
 namespace kwin {
 
-// True when org.kde.KWin has an owner on the session bus (nothing is started to own it), asked
-// within a short deadline, on a connection closed before it returns.
-bool compositorAnswers();
+// Takes over the run's bus connection from the desktop choice, with the unique name owning
+// org.kde.KWin.
+void useCompositor(DBusConnection* conn, const std::string& owner);
+// Closes it: a sentry reads X11 under KWin, and keeps no connection it never reads.
+void dropConnection();
 
-// One query answers both: the active window's process, and that process's windows (the script
-// describes no others), eagerly.
-platform::AppRef frontmostApplication();
-std::optional<platform::Value> copyOnScreenWindowList();
+// One query answers both, within timeoutMs from the first of them: the active window's process,
+// and that process's windows (the script describes no others), eagerly.
+platform::AppRef frontmostApplication(int timeoutMs);
+std::optional<platform::Value> copyOnScreenWindowList(int timeoutMs);
 
 }  // namespace kwin

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <string_view>
 
 namespace kwin {
@@ -20,6 +21,10 @@ namespace {
 constexpr std::string_view kPrefix = "desktopprobes-kwin-";
 constexpr std::string_view kSuffix = ".js";
 constexpr std::size_t kNonceHexDigits = 16;
+// A query lasts under a second; a file this old whose pid names no process is a killed run's. The
+// age matters because a pid is only ours to judge inside our own PID namespace: a sandboxed run
+// sharing the runtime directory may have a pid we cannot see.
+constexpr std::time_t kStaleAfterSeconds = 5;
 
 std::optional<std::string> runtimeDir() {
   const char* dir = std::getenv("XDG_RUNTIME_DIR");
@@ -69,6 +74,12 @@ long ownerPid(std::string_view fileName) {
 
 bool processGone(long pid) {
   return pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+bool oldEnough(const struct stat& st) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec - st.st_mtim.tv_sec > kStaleAfterSeconds;
 }
 
 }  // namespace
@@ -132,7 +143,7 @@ void removeScriptFile(ScriptFile& file) {
   file.dirFd = -1;
 }
 
-std::vector<std::string> removeStaleScriptFiles() {
+std::vector<std::string> removeStaleScriptFiles(std::size_t limit) {
   std::vector<std::string> names;
   int fd = openRuntimeDir();
   if (fd < 0) return names;
@@ -141,12 +152,14 @@ std::vector<std::string> removeStaleScriptFiles() {
     close(fd);
     return names;
   }
-  while (dirent* entry = readdir(dir)) {
+  while (names.size() < limit) {
+    dirent* entry = readdir(dir);
+    if (!entry) break;
     std::string_view fileName = entry->d_name;
     if (!processGone(ownerPid(fileName))) continue;
     struct stat st {};
     if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_uid != getuid())
+        st.st_uid != getuid() || !oldEnough(st))
       continue;
     if (unlinkat(fd, entry->d_name, 0) == 0)
       names.emplace_back(fileName.substr(0, fileName.size() - kSuffix.size()));

@@ -28,7 +28,8 @@ std::optional<ScriptFile> writeScriptFile(const std::string& name, const std::st
 // Removes the file and closes the directory.
 void removeScriptFile(ScriptFile& file);
 
-// Removes the script files of processes that no longer run and returns their script names.
-std::vector<std::string> removeStaleScriptFiles();
+// Removes at most limit script files of killed runs (older than a few seconds, their pid gone)
+// and returns their script names.
+std::vector<std::string> removeStaleScriptFiles(std::size_t limit);
 
 }  // namespace kwin

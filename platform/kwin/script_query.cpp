@@ -1,11 +1,15 @@
-// The query's conversation with KWin. loadScript, start and unloadScript are queued in that order
-// and KWin takes them in that order, so even one that stopped and resumes later loads, runs and
-// unloads the script. The script also unloads itself once it ran: a killed asker leaves at most
-// a loaded, unstarted script, which the next start() (anyone's) runs and so removes.
+// The query's conversation with KWin. loadScript is asked first; its reply is the script's id,
+// and only that script object is then run (Scripting.start() would make KWin re-read its
+// configuration and start every loaded script, other clients' too). unloadScript is queued after
+// them whatever happened, and KWin takes them in that order, so even one that stopped and resumes
+// later loads, runs and unloads the script. The script also unloads itself once it ran; a killed
+// asker leaves at most a loaded script that never runs, which a later run unloads with its file.
 #include "script_query.h"
 
-#include <cstdint>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
+#include <string>
 #include <vector>
 
 #include "answer_decoding.h"
@@ -20,9 +24,13 @@ namespace {
 
 constexpr const char* kScriptingPath = "/Scripting";
 constexpr const char* kScriptingInterface = "org.kde.kwin.Scripting";
+constexpr const char* kScriptInterface = "org.kde.kwin.Script";
 // The token is the answer's proof of origin: only KWin, reading our private file, learns it.
 constexpr std::size_t kTokenBytes = 16;
 constexpr std::size_t kNonceBytes = 8;
+// Killed runs' scripts unloaded per run: a directory full of them costs one run no more.
+constexpr std::size_t kMaxStaleUnloads = 4;
+constexpr std::int64_t kNsPerMs = 1'000'000;
 
 struct Waiting {
   const std::string& owner;
@@ -50,16 +58,17 @@ DBusHandlerResult onAnswer(DBusConnection* conn, DBusMessage* message, void* dat
   return DBUS_HANDLER_RESULT_HANDLED;
 }
 
-DBusMessage* scriptingCall(const std::string& kwinOwner, const char* member) {
-  DBusMessage* call =
-      dbus_message_new_method_call(kwinOwner.c_str(), kScriptingPath, kScriptingInterface, member);
+// kwinOwner and path are checked by the caller: libdbus would print on an invalid one.
+DBusMessage* kwinCall(const std::string& kwinOwner, const char* path, const char* interface,
+                      const char* member) {
+  DBusMessage* call = dbus_message_new_method_call(kwinOwner.c_str(), path, interface, member);
   if (call) dbus_message_set_auto_start(call, FALSE);
   return call;
 }
 
-// Queued, not waited for.
+// Queued, not waited for. name is one of our script names (ASCII).
 void queueUnload(DBusConnection* conn, const std::string& kwinOwner, const std::string& name) {
-  DBusMessage* call = scriptingCall(kwinOwner, "unloadScript");
+  DBusMessage* call = kwinCall(kwinOwner, kScriptingPath, kScriptingInterface, "unloadScript");
   const char* arg = name.c_str();
   if (call && !dbus_message_append_args(call, DBUS_TYPE_STRING, &arg, DBUS_TYPE_INVALID)) {
     dbus_message_unref(call);
@@ -68,28 +77,32 @@ void queueUnload(DBusConnection* conn, const std::string& kwinOwner, const std::
   sessionbus::sendWithoutReply(conn, call);
 }
 
-// loadScript(ss): KWin also has a one-argument overload, so the signature is given in full.
+// loadScript(ss): KWin also has a one-argument overload, so the signature is given in full. The
+// path must be valid UTF-8 (checked by the caller).
 DBusPendingCall* queueLoad(DBusConnection* conn, const std::string& kwinOwner,
-                           const std::string& path, const std::string& name, int timeoutMs) {
-  DBusMessage* call = scriptingCall(kwinOwner, "loadScript");
+                           const std::string& path, const std::string& name) {
+  DBusMessage* call = kwinCall(kwinOwner, kScriptingPath, kScriptingInterface, "loadScript");
   if (!call) return nullptr;
   const char* pathArg = path.c_str();
   const char* nameArg = name.c_str();
-  DBusPendingCall* pending = nullptr;
-  if (dbus_message_append_args(call, DBUS_TYPE_STRING, &pathArg, DBUS_TYPE_STRING, &nameArg,
-                               DBUS_TYPE_INVALID))
-    dbus_connection_send_with_reply(conn, call, &pending, timeoutMs);
-  dbus_message_unref(call);
-  return pending;
+  if (!dbus_message_append_args(call, DBUS_TYPE_STRING, &pathArg, DBUS_TYPE_STRING, &nameArg,
+                                DBUS_TYPE_INVALID)) {
+    dbus_message_unref(call);
+    return nullptr;
+  }
+  return sessionbus::sendCall(conn, call);
 }
 
-// A unique bus name as the bus daemon hands them out (":1.42"): only such a name goes into the
-// script.
-bool isUniqueName(const char* name) {
-  if (!name || name[0] != ':' || name[1] == '\0') return false;
-  for (const char* c = name + 1; *c; ++c)
-    if (!((*c >= '0' && *c <= '9') || *c == '.')) return false;
-  return true;
+// The loaded script's object: "/<id>" on KWin 5, "/Scripting/Script<id>" on KWin 6. Both are
+// asked to run; the one that does not exist refuses, unheard.
+void queueRun(DBusConnection* conn, const std::string& kwinOwner, dbus_int32_t id) {
+  const std::string number = std::to_string(id);
+  std::string kwin5 = "/";
+  kwin5.append(number);
+  std::string kwin6 = kScriptingPath;
+  kwin6.append("/Script").append(number);
+  for (const std::string* path : {&kwin5, &kwin6})
+    sessionbus::sendWithoutReply(conn, kwinCall(kwinOwner, path->c_str(), kScriptInterface, "run"));
 }
 
 std::string scriptText(const char* busName, const std::string& token, const std::string& name) {
@@ -99,26 +112,26 @@ std::string scriptText(const char* busName, const std::string& token, const std:
   return "var probe = " + probe.dump() + ";\n" + kQueryScriptBody;
 }
 
-// Whether a finished loadScript refused: an error, or an id below 0.
-bool loadRefused(DBusPendingCall* load) {
+// The id a finished loadScript gave; below 0 when it refused or failed.
+dbus_int32_t loadedId(DBusPendingCall* load) {
   sessionbus::Message reply(dbus_pending_call_steal_reply(load));
   dbus_int32_t id = -1;
   if (sessionbus::carries(reply.get(), DBUS_TYPE_INT32_AS_STRING))
     dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_INT32, &id, DBUS_TYPE_INVALID);
-  return id < 0;
+  return id;
 }
 
-// Dispatches what arrives until the answer, a refused load, a lost bus or the deadline.
+// Dispatches what arrives until the answer, a refused load, a lost bus or the deadline; runs the
+// script once its load has answered.
 void awaitAnswer(DBusConnection* conn, DBusPendingCall*& load, const Waiting& waiting,
-                 int timeoutMs) {
-  constexpr std::int64_t kNsPerMs = 1'000'000;
-  const std::int64_t deadlineNs = platform::posix::monotonicNowNs() + timeoutMs * kNsPerMs;
+                 std::int64_t deadlineNs) {
   while (!waiting.answer) {
     if (load && dbus_pending_call_get_completed(load)) {
-      bool refused = loadRefused(load);
+      dbus_int32_t id = loadedId(load);
       dbus_pending_call_unref(load);
       load = nullptr;
-      if (refused) return;
+      if (id < 0) return;
+      queueRun(conn, waiting.owner, id);
     }
     std::int64_t leftNs = deadlineNs - platform::posix::monotonicNowNs();
     if (leftNs <= 0) return;
@@ -130,36 +143,42 @@ void awaitAnswer(DBusConnection* conn, DBusPendingCall*& load, const Waiting& wa
 }  // namespace
 
 std::optional<KwinAnswer> askKwin(DBusConnection* conn, const std::string& kwinOwner,
-                                  int timeoutMs) {
-  const char* ourName = conn ? dbus_bus_get_unique_name(conn) : nullptr;
-  if (!isUniqueName(ourName) || kwinOwner.empty()) return std::nullopt;
+                                  std::int64_t deadlineNs) {
+  if (!sessionbus::isUniqueName(kwinOwner.c_str())) return std::nullopt;
+  const char* ourName = sessionbus::uniqueName(conn, deadlineNs);
+  if (!ourName) return std::nullopt;
 
-  for (const std::string& stale : removeStaleScriptFiles()) queueUnload(conn, kwinOwner, stale);
+  for (const std::string& stale : removeStaleScriptFiles(kMaxStaleUnloads))
+    queueUnload(conn, kwinOwner, stale);
 
   std::string token = randomHex(kTokenBytes);
   std::string nonce = randomHex(kNonceBytes);
-  if (token.empty() || nonce.empty()) return std::nullopt;
-  std::string name = scriptName(static_cast<int>(getpid()), nonce);
-  std::optional<ScriptFile> file = writeScriptFile(name, scriptText(ourName, token, name));
-  if (!file) return std::nullopt;
+  std::optional<ScriptFile> file;
+  std::string name;
+  if (!token.empty() && !nonce.empty()) {
+    name = scriptName(static_cast<int>(getpid()), nonce);
+    file = writeScriptFile(name, scriptText(ourName, token, name));
+  }
+  // KWin takes the path as a D-Bus string, which must be UTF-8; the runtime directory's name
+  // need not be.
+  if (file && !dbus_validate_utf8(file->path.c_str(), nullptr)) removeScriptFile(*file);
 
   Waiting waiting{kwinOwner, token, std::nullopt};
   DBusObjectPathVTable vtable{};
   vtable.message_function = onAnswer;
-  if (dbus_connection_try_register_object_path(conn, kAnswerPath, &vtable, &waiting, nullptr)) {
-    DBusPendingCall* load = queueLoad(conn, kwinOwner, file->path, name, timeoutMs);
-    DBusMessage* start = load ? scriptingCall(kwinOwner, "start") : nullptr;
-    sessionbus::sendWithoutReply(conn, start);
-    if (load) awaitAnswer(conn, load, waiting, timeoutMs);
+  if (file && file->dirFd >= 0 &&
+      dbus_connection_try_register_object_path(conn, kAnswerPath, &vtable, &waiting, nullptr)) {
+    DBusPendingCall* load = queueLoad(conn, kwinOwner, file->path, name);
+    if (load) awaitAnswer(conn, load, waiting, deadlineNs);
     if (load) {
       dbus_pending_call_cancel(load);
       dbus_pending_call_unref(load);
     }
     dbus_connection_unregister_object_path(conn, kAnswerPath);
+    queueUnload(conn, kwinOwner, name);
   }
-  queueUnload(conn, kwinOwner, name);
-  dbus_connection_flush(conn);
-  removeScriptFile(*file);
+  sessionbus::drainWrites(conn, deadlineNs);
+  if (file) removeScriptFile(*file);
   return std::move(waiting.answer);
 }
 

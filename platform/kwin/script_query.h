@@ -1,8 +1,9 @@
-// One query to KWin: our script loaded, started, answering over the bus, and unloaded.
+// One query to KWin: our script loaded, run, answering over the bus, and unloaded.
 #pragma once
 
 #include <dbus/dbus.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -16,10 +17,11 @@ inline constexpr const char* kAnswerPath = "/org/desktopprobes/KWinQuery";
 inline constexpr const char* kAnswerInterface = "org.desktopprobes.KWinQuery";
 inline constexpr const char* kAnswerMember = "Answer";
 
-// Asks KWin (kwinOwner, the unique name owning org.kde.KWin) over conn, whose unique name must be
-// known; waits at most timeoutMs. Absent on any failure and when no answer came in time. Either
-// way the script's unload is queued and its file removed before it returns.
+// Asks KWin (kwinOwner, the unique name owning org.kde.KWin) over conn until deadlineNs
+// (monotonic). Absent on any failure and when no answer came in time. Either way the script's
+// unload is queued, written out as far as the deadline allows, and its file removed before it
+// returns.
 std::optional<KwinAnswer> askKwin(DBusConnection* conn, const std::string& kwinOwner,
-                                  int timeoutMs);
+                                  std::int64_t deadlineNs);
 
 }  // namespace kwin

@@ -1,17 +1,34 @@
 // Which desktop answers on Linux: asked once, at the first platform call, and kept for the
 // process's life. A compositor's own channel is used only in a Wayland session and only when it
-// answers; X11 (Xwayland included) answers otherwise, honest but partial under Wayland.
+// answers; X11 (Xwayland included) answers otherwise, honest but partial under Wayland. Every
+// wait before the sentry's input watch is in place happens here, so all of them are bounded:
+// the budgets below, in the order the candidates are asked.
 #include <cstdlib>
+#include <optional>
 
+#include "bus_desktops.h"
 #include "desktop_backend.h"
+#include "platform/dbus/session_bus.h"
 #include "platform/gnome/gnome_backend.h"
 #include "platform/kwin/kwin_backend.h"
+#include "platform/posix/monotonic_clock.h"
 #include "platform/sway/sway_backend.h"
 #include "platform/x11/x11_backend.h"
 
 namespace platform::linux_layer {
 
 namespace {
+
+// The probe answers within a second whatever hangs. sway's socket is tried without waiting
+// (a local connect either succeeds or is refused at once). The bus then has kBusChoiceMs for
+// connect, authentication and every desktop's question together. A chosen GNOME has
+// kShellCallMs for each of its two calls, a chosen KWin kKwinQueryMs for its whole query (sway
+// bounds its own, 500 ms). When no compositor answers, X11 follows with its own 800 ms
+// (platform/x11/probe_session.cpp): 150 + 800 stays under the second.
+constexpr int kBusChoiceMs = 150;
+constexpr int kShellCallMs = 250;
+constexpr int kKwinQueryMs = 500;
+constexpr std::int64_t kNsPerMs = 1'000'000;
 
 x11::Pasteboard* x11Board = nullptr;
 
@@ -24,21 +41,37 @@ const DesktopBackend kX11 = {
 };
 
 const DesktopBackend kGnome = {
-    gnome::frontmostApplication, gnome::copyOnScreenWindowList,
-    gnome::pressedMouseButtons,  gnome::watchDrags,
+    [] { return gnome::frontmostApplication(kShellCallMs); },
+    [] { return gnome::copyOnScreenWindowList(kShellCallMs); },
+    gnome::pressedMouseButtons,
+    gnome::watchDrags,
     gnome::changeCount,
+};
+
+// GNOME's shell runs but our extension does not answer (not enabled yet, the screen locked): the
+// probe reads Xwayland, and the sentry still follows the shell, where the extension may appear
+// at any time.
+const DesktopBackend kGnomeWithoutExtension = {
+    kX11.frontmostApplication, kX11.copyOnScreenWindowList, gnome::pressedMouseButtons,
+    gnome::watchDrags,         gnome::changeCount,
 };
 
 // sway and KWin tell the probe; neither tells anyone of the mouse, so drags are seen through
 // Xwayland, as on X11.
 const DesktopBackend kSway = {
-    sway::frontmostApplication, sway::copyOnScreenWindowList, kX11.pressedMouseButtons,
-    kX11.watchDrags,            kX11.changeCount,
+    sway::frontmostApplication, sway::copyOnScreenWindowList,
+    kX11.pressedMouseButtons,   kX11.watchDrags,
+    kX11.changeCount,
 };
 
 const DesktopBackend kKwin = {
-    kwin::frontmostApplication, kwin::copyOnScreenWindowList,
-    kX11.pressedMouseButtons,   kX11.watchDrags,
+    [] { return kwin::frontmostApplication(kKwinQueryMs); },
+    [] { return kwin::copyOnScreenWindowList(kKwinQueryMs); },
+    kX11.pressedMouseButtons,
+    [] {
+      kwin::dropConnection();
+      kX11.watchDrags();
+    },
     kX11.changeCount,
 };
 
@@ -47,22 +80,45 @@ bool inWaylandSession() {
   return display && *display;
 }
 
+// Asked only when a candidate needs it: not outside Wayland, nor on sway.
+std::optional<BusDesktops> busAnswers;
+
+BusDesktops& bus() {
+  if (!busAnswers)
+    busAnswers = askBusDesktops(platform::posix::monotonicNowNs() + kBusChoiceMs * kNsPerMs);
+  return *busAnswers;
+}
+
 struct Candidate {
   bool (*answers)();
   const DesktopBackend* backend;
+  // Hands the bus connection over to the backend; null when the backend uses none.
+  void (*takeBus)(BusDesktops&);
 };
 
 // First that answers wins; X11 always does.
 const Candidate kCandidates[] = {
-    {[] { return inWaylandSession() && sway::socketAnswers(); }, &kSway},
-    {[] { return inWaylandSession() && gnome::channelAnswers(); }, &kGnome},
-    {[] { return inWaylandSession() && kwin::compositorAnswers(); }, &kKwin},
-    {[] { return true; }, &kX11},
+    {[] { return inWaylandSession() && sway::socketAnswers(); }, &kSway, nullptr},
+    {[] { return inWaylandSession() && !bus().extension.empty(); }, &kGnome,
+     [](BusDesktops& b) { gnome::useShell(b.conn, b.extension, std::move(b.focusedPid)); }},
+    {[] { return inWaylandSession() && !bus().gnomeShell.empty(); }, &kGnomeWithoutExtension,
+     [](BusDesktops& b) { gnome::useShell(b.conn, "", nullptr); }},
+    {[] { return inWaylandSession() && !bus().kwin.empty(); }, &kKwin,
+     [](BusDesktops& b) { kwin::useCompositor(b.conn, b.kwin); }},
+    {[] { return true; }, &kX11, nullptr},
 };
 
 const DesktopBackend& choose() {
-  for (const Candidate& c : kCandidates)
-    if (c.answers()) return *c.backend;
+  for (const Candidate& c : kCandidates) {
+    if (!c.answers()) continue;
+    if (busAnswers && c.takeBus) {
+      c.takeBus(*busAnswers);
+      busAnswers->conn = nullptr;
+    } else if (busAnswers) {
+      sessionbus::closeSessionBus(busAnswers->conn);
+    }
+    return *c.backend;
+  }
   return kX11;
 }
 

@@ -224,6 +224,10 @@ TEST_F(ProbeOnGnome, AsksTheExtensionOnlyInWaylandAndOnlyWhenItAnswers) {
       {"wayland_version_error", true, {"own", "mode Version error"}, false},
       {"wayland_version_wrong_signature", true, {"own", "mode Version wrong"}, false},
       {"wayland_version_never_answered", true, {"own", "mode Version silent"}, false},
+      // Our extension's name is trusted only from the shell's own connection.
+      {"wayland_squatter_without_a_shell", true, {"squat"}, false},
+      {"wayland_squatter_beside_the_shell", true, {"shell-elsewhere", "squat"}, false},
+      {"wayland_shell_without_the_extension", true, {"own-shell"}, false},
   };
   for (const ChoiceCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -136,6 +136,18 @@ TEST_F(SentryOnGnome, FollowsTheExtensionAcrossOwners) {
   expectQuietEnd();
 }
 
+// Started in the shell before our extension is enabled (an autostarted host, a locked screen):
+// the sentry still follows the shell, and reports drags once the extension appears.
+TEST_F(SentryOnGnome, StartedBeforeTheExtensionFollowsItOnceEnabled) {
+  steps({"release", "own-shell"});
+  startSentry();
+  std::this_thread::sleep_for(kSettle);
+  steps({"own", "pointer 1 0", "pointer 1 1", "pointer 0 1"});
+  EXPECT_EQ(nextLine(sentry, 1s), kStart);
+  EXPECT_EQ(nextLine(sentry, 1s), kEnd);
+  expectQuietEnd();
+}
+
 // While nobody touches the mouse the sentry sends nothing: one Watch() at start, no polling.
 TEST_F(SentryOnGnome, WatchesOnceAndThenOnlyListens) {
   startSentry();

@@ -358,11 +358,11 @@ TEST_F(ToolsUnderGnomeShell, FallBackQuietlyWithoutTheExtension) {
   }
 
   // The sentry follows the shell, not Xwayland: it waits, button up, for the extension (enabled
-  // later at login, or back after the lock screen), and reports native drags once it came.
-  // Only native drags here: Xwayland would report an X11 one, so its lines could not tell a
-  // sentry that fell back to X11 from one that waited.
+  // later at login, or back after the lock screen), and reports native drags once it came. An
+  // X11 drag while it waits gives no line either: a sentry that fell back to X11 would report it.
   RunningChild sentry = startSentry();
   dragFrom(nativePid);
+  if (!x11AppPid.empty()) dragFrom(x11AppPid);
   setExtension("Enable");
   EXPECT_TRUE(waitFor([] { return nameOwned(kProbesName); }))
       << callOn("org.gnome.Shell", "/org/gnome/Shell",

@@ -1,13 +1,18 @@
 // A stand-in for KWin's scripting service (org.kde.KWin, /Scripting), scripted line by line on
-// standard input; answers "ok" (or a figure) on standard output after each line. start() reads
-// each loaded script's first line (the asker's settings) and answers as the mode says. Commands:
+// standard input; answers "ok" (or a figure) on standard output after each line. Running a
+// script (its object's run(), or start() for all loaded) reads its first line (the asker's
+// settings) and answers as the mode says. Commands:
 //   own                          take org.kde.KWin
+//   objects 5|6                  where loaded scripts' objects live: /<id> (KWin 5, the default)
+//                                or /Scripting/Script<id> (KWin 6)
 //   pid N|self                   the active process the answers name
 //   window JSON | clear-windows  the windows the answers carry
-//   mode normal|silent|wrong-token|forged|garbage|load-error   how start() and loadScript answer
+//   mode normal|silent|wrong-token|forged|garbage|load-error   how scripts and loadScript answer
+//   load-other                   loads a script of another client, left unstarted
 //   loaded                       prints how many scripts are loaded
+//   started                      prints the names of the scripts that ran, space-separated
 //   unloads                      prints the names unloadScript was called with, space-separated
-//   modes                        prints the permission bits of the script files start() read
+//   modes                        prints the permission bits of the script files that ran
 #include <dbus/dbus.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,7 +36,9 @@ struct State {
   json windows = json::array();
   std::string mode = "normal";
   std::map<std::string, std::string> loaded;  // name -> path
+  std::map<int, std::string> ids;             // id -> name
   std::vector<std::string> started;
+  int objects = 5;
   std::string unloads;
   std::string fileModes;
   int nextId = 0;
@@ -55,32 +62,58 @@ void answer(DBusConnection* conn, const json& probe) {
   dbus_message_unref(call);
 }
 
-// Runs every loaded script not yet started, as KWin's start() does.
-void startScripts(DBusConnection* conn) {
-  for (const auto& [name, path] : state.loaded) {
-    bool done = false;
-    for (const std::string& s : state.started) done = done || s == name;
-    if (done) continue;
-    state.started.push_back(name);
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0) {
-      char bits[8];
-      std::snprintf(bits, sizeof bits, "%o", st.st_mode & 07777);
-      state.fileModes += (state.fileModes.empty() ? "" : " ") + std::string(bits);
-    }
-    std::ifstream file(path);
-    std::string first;
-    std::getline(file, first);
-    const std::string prefix = "var probe = ";
-    if (first.rfind(prefix, 0) != 0 || first.empty() || first.back() != ';') continue;
-    json probe =
-        json::parse(first.substr(prefix.size(), first.size() - prefix.size() - 1), nullptr, false);
-    if (probe.is_object() && state.mode != "silent") answer(conn, probe);
+void runScript(DBusConnection* conn, const std::string& name, const std::string& path) {
+  for (const std::string& s : state.started)
+    if (s == name) return;
+  state.started.push_back(name);
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) {
+    char bits[8];
+    std::snprintf(bits, sizeof bits, "%o", st.st_mode & 07777);
+    state.fileModes += (state.fileModes.empty() ? "" : " ") + std::string(bits);
   }
+  std::ifstream file(path);
+  std::string first;
+  std::getline(file, first);
+  const std::string prefix = "var probe = ";
+  if (first.rfind(prefix, 0) != 0 || first.empty() || first.back() != ';') return;
+  json probe =
+      json::parse(first.substr(prefix.size(), first.size() - prefix.size() - 1), nullptr, false);
+  if (probe.is_object() && state.mode != "silent") answer(conn, probe);
+}
+
+// The id a loaded script's object path names in this KWin's style, or -1.
+int objectId(const std::string& path) {
+  const std::string prefix = state.objects == 5 ? "/" : "/Scripting/Script";
+  if (path.rfind(prefix, 0) != 0 || path.size() == prefix.size()) return -1;
+  std::string digits = path.substr(prefix.size());
+  if (digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+  return std::stoi(digits);
+}
+
+// run() on a script's object: that script only.
+DBusHandlerResult onScriptCall(DBusConnection* conn, DBusMessage* call) {
+  int id = objectId(dbus_message_get_path(call));
+  auto named = state.ids.find(id);
+  DBusMessage* reply = nullptr;
+  if (id < 0 || named == state.ids.end() || !state.loaded.count(named->second)) {
+    reply = dbus_message_new_error(call, DBUS_ERROR_UNKNOWN_OBJECT, "no such object");
+  } else {
+    if (std::string(dbus_message_get_member(call)) == "run")
+      runScript(conn, named->second, state.loaded[named->second]);
+    reply = dbus_message_new_method_return(call);
+  }
+  if (!dbus_message_get_no_reply(call)) dbus_connection_send(conn, reply, nullptr);
+  dbus_message_unref(reply);
+  return DBUS_HANDLER_RESULT_HANDLED;
 }
 
 DBusHandlerResult onCall(DBusConnection* conn, DBusMessage* call, void* /*unused*/) {
-  if (!dbus_message_has_interface(call, "org.kde.kwin.Scripting"))
+  if (dbus_message_get_type(call) != DBUS_MESSAGE_TYPE_METHOD_CALL)
+    return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+  if (dbus_message_has_interface(call, "org.kde.kwin.Script")) return onScriptCall(conn, call);
+  if (!dbus_message_has_interface(call, "org.kde.kwin.Scripting") ||
+      !dbus_message_has_path(call, "/Scripting"))
     return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
   std::string member = dbus_message_get_member(call);
   DBusMessage* reply = nullptr;
@@ -93,12 +126,16 @@ DBusHandlerResult onCall(DBusConnection* conn, DBusMessage* call, void* /*unused
       reply = dbus_message_new_error(call, "org.kde.Test.Error", "scripted failure");
     } else {
       dbus_int32_t id = state.loaded.count(b) ? -1 : state.nextId++;
-      if (id >= 0) state.loaded[b] = a;
+      if (id >= 0) {
+        state.loaded[b] = a;
+        state.ids[id] = b;
+      }
       reply = dbus_message_new_method_return(call);
       dbus_message_append_args(reply, DBUS_TYPE_INT32, &id, DBUS_TYPE_INVALID);
     }
   } else if (member == "start") {
-    startScripts(conn);
+    std::map<std::string, std::string> all = state.loaded;
+    for (const auto& [name, path] : all) runScript(conn, name, path);
     reply = dbus_message_new_method_return(call);
   } else if (member == "unloadScript" &&
              dbus_message_get_args(call, nullptr, DBUS_TYPE_STRING, &a, DBUS_TYPE_INVALID)) {
@@ -151,6 +188,15 @@ std::string run(DBusConnection* conn, const std::string& line) {
     state.windows = json::array();
   } else if (command == "mode") {
     in >> state.mode;
+  } else if (command == "objects") {
+    in >> state.objects;
+  } else if (command == "load-other") {
+    state.ids[state.nextId++] = "other-client";
+    state.loaded["other-client"] = "/nonexistent/other-client.js";
+  } else if (command == "started") {
+    std::string names;
+    for (const std::string& n : state.started) names += (names.empty() ? "" : " ") + n;
+    return names.empty() ? "-" : names;
   } else if (command == "loaded") {
     return std::to_string(state.loaded.size());
   } else if (command == "unloads") {
@@ -172,7 +218,9 @@ int main() {
   if (!conn || !forger) return 1;
   DBusObjectPathVTable vtable{};
   vtable.message_function = onCall;
-  if (!dbus_connection_register_object_path(conn, "/Scripting", &vtable, nullptr)) return 1;
-  testsupport::serveCommands({conn, forger}, [&](const std::string& line) { return run(conn, line); });
+  // KWin's script objects come and go under / (5) or /Scripting (6).
+  if (!dbus_connection_register_fallback(conn, "/", &vtable, nullptr)) return 1;
+  testsupport::serveCommands({conn, forger},
+                             [&](const std::string& line) { return run(conn, line); });
   return 0;
 }

@@ -36,9 +36,7 @@ std::string window(const std::string& changes, int width = 800, int height = 600
 
 std::string fakeKwinPath() { return testsupport::toolPath("fake_kwin_service"); }
 
-std::string reportOf(bool shown) {
-  return testsupport::reportLineFor(fakeKwinPath(), shown);
-}
+std::string reportOf(bool shown) { return testsupport::reportLineFor(fakeKwinPath(), shown); }
 
 class ProbeOnKwin : public testing::Test {
  protected:
@@ -65,11 +63,11 @@ class ProbeOnKwin : public testing::Test {
     std::filesystem::remove_all(runtimeDir);
   }
   std::string tell(const std::string& line) { return gnometest::tell(kwin, line); }
-  testsupport::ChildResult probe() {
+  testsupport::ChildResult probe(const std::filesystem::path& dir = {}) {
     testsupport::ChildOptions options;
     options.env = {{"WAYLAND_DISPLAY", "wayland-test"},
                    {"DBUS_SESSION_BUS_ADDRESS", bus.address},
-                   {"XDG_RUNTIME_DIR", runtimeDir.string()},
+                   {"XDG_RUNTIME_DIR", (dir.empty() ? runtimeDir : dir).string()},
                    {"PATH", "/usr/bin:/bin"}};
     options.replaceEnvironment = true;
     return testsupport::runChild(testsupport::toolPath("activeprobe"), options);
@@ -173,24 +171,77 @@ TEST_F(ProbeOnKwin, AStoppedKwinGetsTheDefaultLineAndTheUnloadStillQueued) {
   EXPECT_EQ(tell("loaded"), "0");
 }
 
-// A killed run's file is removed by the next run, which also unloads its script; a file of a
-// process still running, or not named as ours, stays.
+// A killed run's file is removed by the next run, which also unloads its script, once it is a few
+// seconds old; a fresh one (its run may live in another PID namespace), a file of a process still
+// running, or one not named as ours, stays.
 TEST_F(ProbeOnKwin, TheNextRunRemovesWhatAKilledRunLeft) {
   pid_t dead = fork();
   if (dead == 0) _exit(0);
   waitpid(dead, nullptr, 0);
   const std::string stale = "desktopprobes-kwin-" + std::to_string(dead) + "-0123456789abcdef";
+  const std::string fresh = "desktopprobes-kwin-" + std::to_string(dead) + "-fedcba9876543210";
   const std::string alive = "desktopprobes-kwin-" + std::to_string(getpid()) + "-0123456789abcdef";
   const std::string foreign = "desktopprobes-kwin-notes.js";
-  for (const std::string& name : {stale + ".js", alive + ".js", foreign})
+  for (const std::string& name : {stale + ".js", fresh + ".js", alive + ".js", foreign}) {
     std::ofstream(runtimeDir / name) << "// left\n";
+    if (name != fresh + ".js")
+      std::filesystem::last_write_time(runtimeDir / name,
+                                       std::filesystem::file_time_type::clock::now() - 1min);
+  }
   EXPECT_EQ(probe().out, reportOf(false));
   std::vector<std::string> left = leftFiles();
   std::sort(left.begin(), left.end());
-  std::vector<std::string> expected = {alive + ".js", foreign};
+  std::vector<std::string> expected = {alive + ".js", foreign, fresh + ".js"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(left, expected);
-  EXPECT_NE(tell("unloads").find(stale), std::string::npos);
+  std::string unloads = tell("unloads");
+  EXPECT_NE(unloads.find(stale), std::string::npos);
+  EXPECT_EQ(unloads.find(fresh), std::string::npos);
+}
+
+// Only our script runs, through its own object (where KWin 5 and KWin 6 put it): another client's
+// loaded script is not started along with it.
+TEST_F(ProbeOnKwin, RunsOnlyItsOwnScript) {
+  ASSERT_EQ(tell("window " + window("")), "ok");
+  ASSERT_EQ(tell("load-other"), "ok");
+  for (const char* generation : {"5", "6"}) {
+    SCOPED_TRACE(generation);
+    ASSERT_EQ(tell(std::string("objects ") + generation), "ok");
+    testsupport::ChildResult r = probe();
+    EXPECT_EQ(r.out, reportOf(true));
+    EXPECT_EQ(r.err, "");
+  }
+  std::string started = tell("started");
+  EXPECT_EQ(started.find("other-client"), std::string::npos) << started;
+  EXPECT_EQ(tell("loaded"), "1");  // the other client's, still there
+}
+
+// A process owning our GNOME extension's name on a KDE session is no shell: it changes nothing.
+TEST_F(ProbeOnKwin, ASquatterOnTheExtensionsNameChangesNothing) {
+  ASSERT_EQ(tell("window " + window("")), "ok");
+  FakeShell squatter = gnometest::startFakeShell(bus);
+  ASSERT_TRUE(squatter.ready);
+  for (const char* line : {"squat", "focused 1", "window 0 2 0 1 1 800 600"})
+    ASSERT_EQ(gnometest::tell(squatter, line), "ok") << line;
+  testsupport::ChildResult r = probe();
+  gnometest::stopFakeShell(squatter);
+  EXPECT_EQ(r.out, reportOf(true));
+  EXPECT_EQ(r.err, "");
+}
+
+// A runtime directory whose name is not UTF-8 cannot travel to KWin as a D-Bus string: no query,
+// the default line, and nothing from libdbus on standard error.
+TEST_F(ProbeOnKwin, ARuntimeDirectoryNotInUtf8IsNotUsed) {
+  ASSERT_EQ(tell("window " + window("")), "ok");
+  std::filesystem::path odd = runtimeDir / "run-\xff\xfe";
+  std::filesystem::create_directory(odd);
+  std::filesystem::permissions(odd, std::filesystem::perms::owner_all);
+  testsupport::ChildResult r = probe(odd);
+  EXPECT_EQ(r.out, kNothing);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(tell("loaded"), "0");
+  EXPECT_TRUE(std::filesystem::is_empty(odd));
 }
 
 // A runtime directory others may write to is no place for the script: no query, the default line.
