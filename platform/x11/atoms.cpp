@@ -1,6 +1,8 @@
-// Interning the probe's atoms: every request goes out before the first reply is awaited.
+// Interning the probe's atoms: every request goes out before the first reply is awaited. Atoms met
+// in window lists are named instead, only those a window carries.
 #include "atoms.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -23,9 +25,6 @@ constexpr NamedAtom kNamedAtoms[] = {
     {"_NET_CURRENT_DESKTOP", &Atoms::currentDesktop},
     {"_NET_WM_DESKTOP", &Atoms::wmDesktop},
     {"_NET_WM_STATE", &Atoms::wmState},
-    {"_NET_WM_STATE_HIDDEN", &Atoms::wmStateHidden},
-    {"_NET_WM_STATE_ABOVE", &Atoms::wmStateAbove},
-    {"_NET_WM_STATE_BELOW", &Atoms::wmStateBelow},
     {"_NET_WM_WINDOW_TYPE", &Atoms::wmWindowType},
     {"_NET_WM_WINDOW_OPACITY", &Atoms::wmWindowOpacity},
     {"_NET_FRAME_EXTENTS", &Atoms::frameExtents},
@@ -36,7 +35,7 @@ constexpr NamedAtom kNamedAtoms[] = {
 };
 
 // Same order as WindowType.
-constexpr const char* kWindowTypeNames[kWindowTypeCount] = {
+constexpr std::string_view kWindowTypeNames[kWindowTypeCount] = {
     "_NET_WM_WINDOW_TYPE_NORMAL",        "_NET_WM_WINDOW_TYPE_DIALOG",
     "_NET_WM_WINDOW_TYPE_DESKTOP",       "_NET_WM_WINDOW_TYPE_DOCK",
     "_NET_WM_WINDOW_TYPE_TOOLBAR",       "_NET_WM_WINDOW_TYPE_MENU",
@@ -60,7 +59,6 @@ xcb_atom_t awaitAtom(xcb_connection_t* conn, xcb_intern_atom_cookie_t cookie) {
 AtomsRequest requestAtoms(xcb_connection_t* conn) {
   AtomsRequest request;
   for (const NamedAtom& a : kNamedAtoms) request.named.push_back(intern(conn, a.name));
-  for (const char* name : kWindowTypeNames) request.types.push_back(intern(conn, name));
   return request;
 }
 
@@ -68,17 +66,43 @@ std::optional<Atoms> awaitAtoms(xcb_connection_t* conn, const AtomsRequest& requ
   Atoms atoms;
   for (std::size_t i = 0; i < request.named.size(); ++i)
     atoms.*kNamedAtoms[i].member = awaitAtom(conn, request.named[i]);
-  for (std::size_t i = 0; i < request.types.size(); ++i)
-    atoms.windowTypes[i] = awaitAtom(conn, request.types[i]);
   if (xcb_connection_has_error(conn)) return std::nullopt;
   return atoms;
 }
 
-std::optional<WindowType> windowTypeOf(const Atoms& atoms, xcb_atom_t atom) {
-  if (atom == XCB_ATOM_NONE) return std::nullopt;
+AtomMeaning meaningOfName(std::string_view name) {
+  AtomMeaning meaning;
   for (int i = 0; i < kWindowTypeCount; ++i)
-    if (atoms.windowTypes[static_cast<std::size_t>(i)] == atom) return static_cast<WindowType>(i);
-  return std::nullopt;
+    if (kWindowTypeNames[static_cast<std::size_t>(i)] == name)
+      meaning.type = static_cast<WindowType>(i);
+  meaning.hidden = name == "_NET_WM_STATE_HIDDEN";
+  meaning.above = name == "_NET_WM_STATE_ABOVE";
+  meaning.below = name == "_NET_WM_STATE_BELOW";
+  return meaning;
+}
+
+AtomNamesRequest requestAtomNames(xcb_connection_t* conn, const AtomMeanings& known,
+                                  std::span<const xcb_atom_t> atoms) {
+  std::vector<xcb_atom_t> unknown;
+  for (xcb_atom_t atom : atoms)
+    if (atom != XCB_ATOM_NONE && !known.contains(atom)) unknown.push_back(atom);
+  std::sort(unknown.begin(), unknown.end());
+  unknown.erase(std::unique(unknown.begin(), unknown.end()), unknown.end());
+  AtomNamesRequest request;
+  for (xcb_atom_t atom : unknown) request.asked.emplace_back(atom, xcb_get_atom_name(conn, atom));
+  return request;
+}
+
+void awaitAtomNames(xcb_connection_t* conn, const AtomNamesRequest& request,
+                    AtomMeanings& known) {
+  for (const auto& [atom, cookie] : request.asked) {
+    auto reply = awaitReply(xcb_get_atom_name_reply, conn, cookie);
+    if (!reply) continue;  // not kept: a later list may ask again
+    // The name's length is the server's word; it may not reach past the reply.
+    std::size_t length = std::min<std::size_t>(xcb_get_atom_name_name_length(reply.get()),
+                                               trailingBytes(reply.get()));
+    known[atom] = meaningOfName({xcb_get_atom_name_name(reply.get()), length});
+  }
 }
 
 }  // namespace x11

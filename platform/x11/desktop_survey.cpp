@@ -44,11 +44,9 @@ std::unique_ptr<SurveyRequest> requestSurvey(const ProbeSession& session,
   r->active = requestProperty(conn, root, a.activeWindow, XCB_ATOM_WINDOW, 1);
   r->stacking =
       requestProperty(conn, root, a.clientListStacking, XCB_ATOM_WINDOW, kMaxListedWindows);
-  r->clientList = requestProperty(conn, root, a.clientList, XCB_ATOM_WINDOW, kMaxListedWindows);
   r->desktop = requestProperty(conn, root, a.currentDesktop, XCB_ATOM_CARDINAL, 1);
   r->knownFocus = knownFocus;
   if (!knownFocus) r->focus = xcb_get_input_focus(conn);
-  r->tree = xcb_query_tree(conn, root);
   r->pids = requestServerPidsOfAllClients(session);
   return r;
 }
@@ -59,10 +57,8 @@ DesktopSurvey awaitSurveyRoot(const ProbeSession& session, SurveyRequest& r) {
   PropertyReply check = awaitProperty(conn, r.check);
   PropertyReply active = awaitProperty(conn, r.active);
   PropertyReply stacking = awaitProperty(conn, r.stacking);
-  PropertyReply clientList = awaitProperty(conn, r.clientList);
   PropertyReply desktop = awaitProperty(conn, r.desktop);
   auto focus = awaitReply(xcb_get_input_focus_reply, conn, r.focus);
-  auto tree = awaitReply(xcb_query_tree_reply, conn, r.tree);
 
   r.checkWindow = readFirst32(check.get(), XCB_ATOM_WINDOW);
   s.active = readFirst32(active.get(), XCB_ATOM_WINDOW);
@@ -70,30 +66,44 @@ DesktopSurvey awaitSurveyRoot(const ProbeSession& session, SurveyRequest& r) {
   if (focus) s.focus = focus->focus;
   s.currentDesktop = readFirst32(desktop.get(), XCB_ATOM_CARDINAL);
   s.managedWindows = windowsOf(stacking.get());
-  // A window manager that keeps no stacking list still keeps the plain one; order matters not.
-  if (s.managedWindows.empty()) s.managedWindows = windowsOf(clientList.get());
-  if (tree) {
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    auto count = std::min(static_cast<std::size_t>(xcb_query_tree_children_length(tree.get())),
-                          trailingBytes(tree.get()) / sizeof(xcb_window_t));
-    s.rootChildren.assign(children, children + count);
-  }
+  r.hasStacking = !s.managedWindows.empty();
   s.serverPids = awaitServerPids(session, r.pids);
   return s;
 }
 
 void continueSurvey(const ProbeSession& session, SurveyRequest& r) {
+  xcb_connection_t* conn = session.connection.conn;
+  xcb_window_t root = session.connection.root;
   // A stale id left by a window manager that is gone names nothing, or someone else's window.
   if (r.checkWindow)
-    r.verify = requestProperty(session.connection.conn, *r.checkWindow,
-                               session.atoms.supportingWmCheck, XCB_ATOM_WINDOW, 1);
+    r.verify = requestProperty(conn, *r.checkWindow, session.atoms.supportingWmCheck,
+                               XCB_ATOM_WINDOW, 1);
+  // Long lists, each asked only where it may be read: the plain client list for a window manager
+  // that keeps no stacking list, the root's children for a desktop without one.
+  if (!r.hasStacking)
+    r.clientList = requestProperty(conn, root, session.atoms.clientList, XCB_ATOM_WINDOW,
+                                   kMaxListedWindows);
+  if (!r.checkWindow) r.tree = xcb_query_tree(conn, root);
 }
 
 void awaitSurvey(const ProbeSession& session, SurveyRequest& r, DesktopSurvey& s) {
-  PropertyReply verify = awaitProperty(session.connection.conn, r.verify);
+  xcb_connection_t* conn = session.connection.conn;
+  PropertyReply verify = awaitProperty(conn, r.verify);
   auto named = readFirst32(verify.get(), XCB_ATOM_WINDOW);
   s.managed = r.checkWindow && named && *named == *r.checkWindow;
   if (s.managed) s.wmCheckWindow = r.checkWindow;
+  // A window manager that keeps no stacking list still keeps the plain one; order matters not.
+  PropertyReply clientList = awaitProperty(conn, r.clientList);
+  if (!r.hasStacking) s.managedWindows = windowsOf(clientList.get());
+  // A check window found stale: the root's children are asked only now.
+  if (!s.managed && r.tree.sequence == 0 && isAlive(session.connection))
+    r.tree = xcb_query_tree(conn, session.connection.root);
+  if (auto tree = awaitReply(xcb_query_tree_reply, conn, r.tree)) {
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    auto count = std::min(static_cast<std::size_t>(xcb_query_tree_children_length(tree.get())),
+                          trailingBytes(tree.get()) / sizeof(xcb_window_t));
+    s.rootChildren.assign(children, children + count);
+  }
   s.taken = std::chrono::steady_clock::now();
 }
 

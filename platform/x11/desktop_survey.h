@@ -1,6 +1,6 @@
 // What the root window says about the desktop, fetched in two pipelined rounds: the window
-// manager's check, the active window, the focus, both client lists, the root's children and every
-// client's process identifier; then the check verified.
+// manager's check, the active window, the focus, the stacking list and every client's process
+// identifier; then the check verified, with the longer lists only where they may be read.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -36,17 +36,17 @@ struct DesktopSurvey {
 };
 
 struct SurveyRequest {
-  xcb_get_property_cookie_t check{0}, active{0}, stacking{0}, clientList{0}, desktop{0};
+  xcb_get_property_cookie_t check{0}, active{0}, stacking{0}, desktop{0};
   xcb_get_input_focus_cookie_t focus{0};
   xcb_query_tree_cookie_t tree{0};
   std::optional<xcb_window_t> knownFocus;  // the focus, when the caller had it already
   std::optional<xcb_window_t> checkWindow;
-  xcb_get_property_cookie_t verify{0};
+  bool hasStacking = false;
+  xcb_get_property_cookie_t verify{0}, clientList{0};
   ServerPidRequest pids;
 };
 
-// First round: the root's properties, the focus (unless known), the root's children and the
-// clients' owners.
+// First round: the root's properties, the focus (unless known) and the clients' owners.
 std::unique_ptr<SurveyRequest> requestSurvey(const ProbeSession& session,
                                              std::optional<xcb_window_t> knownFocus = {});
 

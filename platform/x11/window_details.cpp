@@ -37,8 +37,10 @@ struct ClientRequest {
 // What the first round tells about one client window.
 struct ClientState {
   bool alive = false;
+  // On screen as far as the window's own state tells, before its type and state atoms are named.
   bool onScreen = false;
   LayerTraits traits;
+  std::vector<xcb_atom_t> types, states;  // _NET_WM_WINDOW_TYPE, _NET_WM_STATE as listed
   std::optional<std::uint32_t> opacity;
   std::optional<std::array<std::uint32_t, 4>> frameExtents;
   std::optional<std::array<std::uint32_t, 4>> gtkFrameExtents;
@@ -75,10 +77,6 @@ std::optional<std::array<std::uint32_t, 4>> readExtents(const xcb_get_property_r
   return extents;
 }
 
-bool contains(std::span<const std::uint32_t> atoms, xcb_atom_t atom) {
-  return atom != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
-}
-
 ClientState awaitClient(const ProbeSession& session, const ListContext& context,
                         const ClientRequest& p) {
   xcb_connection_t* conn = session.connection.conn;
@@ -98,25 +96,18 @@ ClientState awaitClient(const ProbeSession& session, const ListContext& context,
   s.alive = attributes && geometry && tree && tree->root == session.connection.root;
   if (!s.alive) return s;
 
-  // The first type the probe understands wins; none understood means an ordinary window.
-  std::optional<WindowType> windowType;
-  for (std::uint32_t atom : read32(type.get(), XCB_ATOM_ATOM)) {
-    windowType = windowTypeOf(a, atom);
-    if (windowType) break;
-  }
-  s.traits.type = windowType.value_or(WindowType::kNormal);
+  auto types = read32(type.get(), XCB_ATOM_ATOM);
+  s.types.assign(types.begin(), types.end());
   s.traits.overrideRedirect = attributes->override_redirect;
   auto states = read32(netState.get(), XCB_ATOM_ATOM);
-  s.traits.above = contains(states, a.wmStateAbove);
-  s.traits.below = contains(states, a.wmStateBelow);
+  s.states.assign(states.begin(), states.end());
 
   // Viewable means every ancestor, the frame included, is mapped too.
-  bool onScreen =
-      attributes->map_state == XCB_MAP_STATE_VIEWABLE && s.traits.type != WindowType::kDesktop;
+  bool onScreen = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
   if (context.managed) {
     auto icccm = readFirst32(icccmState.get(), a.icccmState);
     auto onDesktop = readFirst32(desktop.get(), XCB_ATOM_CARDINAL);
-    onScreen = onScreen && icccm == kIcccmNormalState && !contains(states, a.wmStateHidden) &&
+    onScreen = onScreen && icccm == kIcccmNormalState &&
                (!onDesktop || !context.currentDesktop || *onDesktop == kAllDesktops ||
                 *onDesktop == *context.currentDesktop);
   }
@@ -151,6 +142,29 @@ void windowBounds(const ClientState& s, bool reparented, std::int64_t topWidth,
   out.height = std::max<std::int64_t>(height, 0);
 }
 
+// The type and state atoms read through their names: the first type the probe understands wins,
+// none understood means an ordinary window; a desktop or hidden window is not on screen.
+void nameTraits(const AtomMeanings& meanings, ClientState& s, bool managed) {
+  auto meaning = [&](xcb_atom_t atom) {
+    auto it = meanings.find(atom);
+    return it == meanings.end() ? AtomMeaning{} : it->second;
+  };
+  std::optional<WindowType> windowType;
+  for (xcb_atom_t atom : s.types) {
+    windowType = meaning(atom).type;
+    if (windowType) break;
+  }
+  s.traits.type = windowType.value_or(WindowType::kNormal);
+  bool hidden = false;
+  for (xcb_atom_t atom : s.states) {
+    AtomMeaning m = meaning(atom);
+    s.traits.above = s.traits.above || m.above;
+    s.traits.below = s.traits.below || m.below;
+    hidden = hidden || m.hidden;
+  }
+  if (s.traits.type == WindowType::kDesktop || (managed && hidden)) s.onScreen = false;
+}
+
 struct LevelRequest {
   xcb_query_tree_cookie_t tree{0};
   xcb_get_geometry_cookie_t geometry{0};
@@ -172,6 +186,9 @@ struct DetailsRequest {
   std::vector<xcb_window_t> at;
   std::vector<std::int64_t> topWidth, topHeight;
   std::vector<std::optional<std::uint32_t>> frameOpacity;
+  // Asked with the first level, or alone when no window climbs.
+  AtomNamesRequest names;
+  AtomMeanings meanings;
 };
 
 namespace {
@@ -199,6 +216,13 @@ void readClients(const ProbeSession& session, const ListContext& context, Detail
   r.topWidth.assign(count, 0);
   r.topHeight.assign(count, 0);
   r.frameOpacity.assign(count, std::nullopt);
+  std::vector<xcb_atom_t> listed;
+  for (const ClientState& s : r.states) {
+    if (!s.alive || !s.onScreen) continue;
+    listed.insert(listed.end(), s.types.begin(), s.types.end());
+    listed.insert(listed.end(), s.states.begin(), s.states.end());
+  }
+  r.names = requestAtomNames(session.connection.conn, r.meanings, listed);
   for (std::size_t i = 0; i < count; ++i) {
     ClientState& s = r.states[i];
     if (!s.alive || !s.onScreen) continue;
@@ -273,12 +297,25 @@ std::vector<WindowDetails> awaitWindowDetails(const ProbeSession& session,
                                               const ListContext& context, DetailsRequest& request) {
   do advanceWindowDetails(session, context, request);
   while (!request.climbing.empty());
+  awaitAtomNames(session.connection.conn, request.names, request.meanings);
+  request.names = {};
+  // A server gone while the names were asked leaves some unknown: nothing is told from those.
+  bool alive = isAlive(session.connection);
+  auto named = [&](const ClientState& s) {
+    auto known = [&](xcb_atom_t atom) {
+      return atom == XCB_ATOM_NONE || request.meanings.contains(atom);
+    };
+    return alive || (std::all_of(s.types.begin(), s.types.end(), known) &&
+                     std::all_of(s.states.begin(), s.states.end(), known));
+  };
 
   const std::vector<xcb_window_t>& windows = request.windows;
   std::vector<WindowDetails> details(windows.size());
   for (std::size_t i = 0; i < windows.size(); ++i) {
-    const ClientState& s = request.states[i];
-    if (!s.alive || !s.onScreen || s.topLevel == XCB_WINDOW_NONE) continue;
+    ClientState& s = request.states[i];
+    if (!s.alive || !s.onScreen || s.topLevel == XCB_WINDOW_NONE || !named(s)) continue;
+    nameTraits(request.meanings, s, context.managed);
+    if (!s.onScreen) continue;
     bool reparented = s.topLevel != windows[i];
     WindowDetails& d = details[i];
     d.onScreen = true;

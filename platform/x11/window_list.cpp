@@ -8,7 +8,6 @@
 #include "await_reply.h"
 #include "client_pid.h"
 #include "desktop_survey.h"
-#include "heap_prefault.h"
 #include "pipe_guard.h"
 #include "platform/platform.h"
 #include "probe_session.h"
@@ -20,12 +19,6 @@ namespace {
 
 using platform::Value;
 using x11::ProbeSession;
-
-// A description's four map nodes, its key text, its slot in the list and its deferred cells, with
-// glibc. A long list's heap is populated ahead (see heap_prefault.h); for a short one the few
-// faults cost less than populating.
-constexpr std::size_t kHeapPerDescription = 768;
-constexpr std::size_t kPrefaultFromWindows = 16;
 
 enum class DeferredKey : std::uint32_t { kLayer, kAlpha, kBounds };
 constexpr std::size_t kDeferredKeys = 3;
@@ -143,7 +136,6 @@ std::optional<Value> copyOnScreenWindowList() {
   state->details.resize(count);
   state->cells.resize(count * kDeferredKeys);
 
-  if (count > kPrefaultFromWindows) x11::prefaultHeap(count * kHeapPerDescription);
   Value::List list;
   list.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
