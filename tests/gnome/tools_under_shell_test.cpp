@@ -368,9 +368,22 @@ TEST_F(ToolsUnderGnomeShell, FallBackQuietlyWithoutTheExtension) {
   // Xwayland sees drags between X11 windows only.
   const std::vector<SentryCase> cases = {
       {"a native drag, unseen", [] { dragFrom(nativePid); }, ""},
-      {"an X11 drag", [] { dragFrom(x11AppPid); }, std::string(kStart) + kEnd},
   };
   runSentryCases(cases);
+  // An X11 drag. Without the extension only the sentry tells whether GTK took the synthetic drag
+  // for one (now and then it does not, seen under GNOME 50): up to three attempts, a sentry each;
+  // each reports nothing or the whole drag, and one the drag.
+  bool seen = false;
+  for (int attempt = 1; attempt <= 3 && !seen; ++attempt) {
+    RunningChild sentry = startSentry();
+    dragFrom(x11AppPid);
+    const std::string out = endSentry(sentry);
+    seen = out == std::string(kStart) + kEnd;
+    if (!seen) {
+      EXPECT_EQ(out, "") << "an X11 drag, attempt " << attempt;
+    }
+  }
+  EXPECT_TRUE(seen) << "no attempt's X11 drag was reported";
 
   setExtension("Enable");
   EXPECT_TRUE(waitFor([] { return nameOwned(kProbesName); }))
