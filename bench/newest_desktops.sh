@@ -35,7 +35,8 @@ newest_start() {  # SESSION GENERATION [ARG...]
   user=$(sed -n 's/^[A-Z]*_USER=//p' "$newest_state/env")
   mkdir -p "$root$newest_runtime/bench"
   cp build/activeprobe build/x11_window_client "$(command -v hyperfine)" "$root$newest_runtime/bench/"
-  chown -R "$user" "$root$newest_runtime/bench"
+  # The chroot numbers its users apart from this host: its own chown names the owner.
+  chroot "$root" chown -R "$user" "$newest_runtime/bench"
 }
 
 # One hyperfine run per round of activeprobe, the alternative and /bin/true, as the session's user.
