@@ -5,11 +5,12 @@
 # the same windows in front. The chroot's own gdbus, qdbus6 and swaymsg run; hyperfine is this
 # host's (it needs only the C library). The three desktops share the chroot's mounts, so they
 # take turns: each runs alone for its rounds. Sourced by bench/probe, which sets runs, rounds,
-# work and the helpers wait_for, median_ms and ratio; NEWEST=0 leaves the column out.
+# work and the helpers wait_for, median_ms and ratio. Opt-in for now (NEWEST=1): its GNOME and KWin
+# parts ran, its sway part has not yet come up (the 99 Xwayland windows were not seen in time).
 
 newest_skip=""
-if [ "${NEWEST:-1}" = 0 ]; then
-  newest_skip="NEWEST=0"
+if [ "${NEWEST:-0}" = 0 ]; then
+  newest_skip="not asked for (NEWEST=1)"
 elif [ "$(id -u)" != 0 ]; then
   newest_skip="not root (the desktops run as test users that only root can set up)"
 fi
