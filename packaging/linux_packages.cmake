@@ -1,6 +1,6 @@
-# The Linux release packages: the installed tree (both tools in bin/, the Shell extension under
-# share/gnome-shell/extensions/, a short README) as a .tar.gz and a .deb, named after the version
-# in project() and the target's architecture.
+# The Linux release packages: the installed tree (both tools in bin/, the Shell extension's two
+# entries under share/desktop-probes/gnome-shell/, a short README) as a .tar.gz and a .deb, named
+# after the version in project() and the target's architecture.
 include(GNUInstallDirs)
 
 set(PACKAGE_NAME desktop-probes)
@@ -39,6 +39,12 @@ set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${DEB_ARCHITECTURE})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+# The .deb links the extension's entry the machine's GNOME Shell loads, again when the Shell changes.
+if(GNOME_SHELL_EXTENSION_ENTRY STREQUAL "both")
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/deb/postinst
+      ${CMAKE_CURRENT_LIST_DIR}/deb/postrm ${CMAKE_CURRENT_LIST_DIR}/deb/triggers)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+endif()
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "activeprobe prints the frontmost application and whether it shows a window;\ngrabsentry reports drags until its input ends. Both are statically linked. The GNOME\nShell extension lets them see native windows on GNOME's Wayland session.")
 

@@ -1,6 +1,6 @@
 // The built activeprobe and grabsentry run as a host runs them, as the session's user, under one
-// real headless GNOME Shell with our extension (43 here, 48 in the Debian 13 chroot; the
-// generation comes from GNOME_SHELL_GENERATION), against real native and Xwayland windows.
+// real headless GNOME Shell with our extension (43 here, 48 and 50 in the Debian 13 and 14
+// chroots; the generation comes from GNOME_SHELL_GENERATION), against real native and Xwayland windows.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,7 +47,7 @@ std::string builtTool(const std::string& name) {
 
 GnomeSession session;
 // Inside the session's root: the copies of the tools and the window client, and the apps.
-std::string insideProbe, insideSentry, insideWindowClient;
+std::string insideProbe, insideSentry, insideWindowClient, insideWatcher;
 std::string nativePid, xtermPid, x11AppPid;
 
 ChildResult inside(const std::vector<std::string>& argv) {
@@ -174,6 +174,30 @@ void dragFrom(const std::string& pid) {
   dragWithPointer(x, y, 50, -30);
 }
 
+// The extension's drag count, as a watch of its own reads it ("watch false 3": the last number).
+std::string dragCount() {
+  std::string reply = trimmed(inside({insideWatcher, "once"}).out);
+  const std::size_t end = reply.find_last_of("0123456789");
+  if (end == std::string::npos) return reply;
+  const std::size_t begin = reply.find_last_not_of("0123456789", end) + 1;
+  return reply.substr(begin, end + 1 - begin);
+}
+
+// A native drag that the shell took for one, as its drag count shows: GTK does not take every
+// synthetic drag for one (seen under GNOME 50 here, now and then), so up to three attempts; one that is not taken is a press and a release, which no sentry reports.
+void nativeDragFrom(const std::string& pid, bool release = true) {
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    ASSERT_TRUE(bringToFront(pid));
+    std::this_thread::sleep_for(500ms);  // placed and raised
+    const std::string before = dragCount();
+    auto [x, y] = dragSourceOf(pid);
+    dragWithPointer(x, y, 50, -30, release);
+    if (dragCount() != before) return;
+    if (!release) testInput("Button", {"1", "false"});
+  }
+  ADD_FAILURE() << "no attempt made a native drag";
+}
+
 std::optional<testsupport::ReportLine> runProbe() {
   return testsupport::checkedProbeLine(inside({insideProbe}));
 }
@@ -204,6 +228,7 @@ class ToolsUnderGnomeShell : public testing::Test {
     insideProbe = copyIntoSession(builtTool("activeprobe"), "activeprobe");
     insideSentry = copyIntoSession(builtTool("grabsentry"), "grabsentry");
     insideWindowClient = copyIntoSession(WINDOW_CLIENT_PATH, "window_client");
+    insideWatcher = copyIntoSession(SHELL_WATCHER_PATH, "shell_watcher");
     // The shell opens the overview when its start-up ends, on 48 after the extensions came up.
     waitFor([] { return testInput("OverviewShown") == "(true,)"; });
   }
@@ -319,7 +344,7 @@ void runSentryCases(const std::vector<SentryCase>& cases) {
 TEST_F(ToolsUnderGnomeShell, SentryReportsRealDrags) {
   ASSERT_FALSE(nativePid.empty()) << "needs the native app of the probe's cases";
   const std::vector<SentryCase> cases = {
-      {"a native drag", [] { dragFrom(nativePid); }, std::string(kStart) + kEnd},
+      {"a native drag", [] { nativeDragFrom(nativePid); }, std::string(kStart) + kEnd},
       {"a click",
        [] {
          ASSERT_TRUE(bringToFront(nativePid));
@@ -390,10 +415,8 @@ TEST_F(ToolsUnderGnomeShell, SentryFollowsTheExtensionAcrossALock) {
 // The shell gone in mid-drag under a running sentry: the drag's end, nothing more, a quiet end.
 TEST_F(ToolsUnderGnomeShell, SentryOutlivesTheShell) {
   ASSERT_FALSE(nativePid.empty()) << "needs the native app of the probe's cases";
-  ASSERT_TRUE(bringToFront(nativePid));
   RunningChild sentry = startSentry();
-  auto [x, y] = dragSourceOf(nativePid);
-  dragWithPointer(x, y, 50, -30, false);
+  nativeDragFrom(nativePid, false);
   testsupport::stopGnomeShellOnly(session);
   std::this_thread::sleep_for(1500ms);
   EXPECT_TRUE(testsupport::stillRunning(sentry));

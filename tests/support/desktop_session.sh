@@ -1,9 +1,9 @@
 # shellcheck shell=bash disable=SC2154
 # Shared by the headless desktop harnesses (tests/*/..._session): a test user, its runtime
-# directory, process groups that stop can end, and the Debian 13 chroot's mounts. Sourced, not run.
+# directory, process groups that stop can end, and the Debian chroots' mounts. Sourced, not run.
 #
 # The harness sets before use: kName (messages, runtime directory names), kUser (its own test user,
-# so sessions of different desktops never share one), kChroot, kRootKey (the env key holding the
+# so sessions of different desktops never share one), kRootKey (the env key holding the
 # session's root) and kPrivateKeys (a grep pattern for env lines that are not the user's
 # environment), and state (the STATE_DIR).
 
@@ -59,15 +59,23 @@ start_group() {
   echo $! >>"$state/groups"
 }
 
-mount_chroot() {
-  local m
+# The root a generation's desktop runs in: / for this host's, else the chroot of a Debian release
+# (CODENAME) that scripts/desktops builds under $DESKTOPS_ROOT (default /var/cache/desktop-probes).
+root_of() {  # host|CODENAME
+  if [ "$1" = host ]; then echo /; else echo "${DESKTOPS_ROOT:-/var/cache/desktop-probes}/$1"; fi
+}
+
+# Completes the chroot (quick when built and complete) and mounts what a session needs in it.
+mount_chroot() {  # ROOT
+  local root=$1 m
+  "$(dirname "${BASH_SOURCE[0]}")/../../scripts/desktops" "$(basename "$root")" >&2
   : >"$state/mounts"
   for m in proc dev dev/pts sys; do
-    mount --bind "/$m" "$kChroot/$m"
-    echo "$kChroot/$m" >>"$state/mounts"
+    mount --bind "/$m" "$root/$m"
+    echo "$root/$m" >>"$state/mounts"
   done
-  mount -t tmpfs -o mode=1777,size=64m tmpfs "$kChroot/dev/shm"
-  echo "$kChroot/dev/shm" >>"$state/mounts"
+  mount -t tmpfs -o mode=1777,size=64m tmpfs "$root/dev/shm"
+  echo "$root/dev/shm" >>"$state/mounts"
 }
 
 unmount_all() {

@@ -20,9 +20,9 @@ struct GnomeSession {
   bool started = false;
 };
 
-// Starts GNOME Shell 43 (this host) or 48 (the Debian 13 chroot, built first when missing) as
-// the test user with the given extensions enabled; started is false when it did not come up.
-// Needs root. One session serves a whole suite: start it in SetUpTestSuite.
+// Starts GNOME Shell 43 (this host), 48 or 50 (the Debian 13 or 14 chroot, built first when
+// missing) as the test user with the given extensions enabled; started is false when it did not
+// come up. Needs root. One session serves a whole suite: start it in SetUpTestSuite.
 GnomeSession startGnomeSession(const std::string& generation, const std::string& stateDir,
                                const std::vector<std::string>& extensionUuids);
 

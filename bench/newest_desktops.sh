@@ -1,0 +1,130 @@
+# shellcheck shell=bash disable=SC2154
+# bench/probe's column for the newest desktops: GNOME Shell 50, KWin 6.7 and sway 1.12 in the
+# Debian 14 chroot (scripts/desktops), each timed against the same alternative as on this host
+# (a gdbus call the shell answers, qdbus6 asking KWin, swaymsg's layout tree) and /bin/true, with
+# the same windows in front. The chroot's own gdbus, qdbus6 and swaymsg run; hyperfine is this
+# host's (it needs only the C library). The three desktops share the chroot's mounts, so they
+# take turns: each runs alone for its rounds. Sourced by bench/probe, which sets runs, rounds,
+# work and the helpers wait_for, median_ms and ratio. Opt-in for now (NEWEST=1): its GNOME and KWin
+# parts ran, its sway part has not yet come up (the 99 Xwayland windows were not seen in time).
+
+newest_skip=""
+if [ "${NEWEST:-0}" = 0 ]; then
+  newest_skip="not asked for (NEWEST=1)"
+elif [ "$(id -u)" != 0 ]; then
+  newest_skip="not root (the desktops run as test users that only root can set up)"
+fi
+newest_session=""
+newest_state=$work/newest
+
+newest_stop() {
+  [ -z "$newest_session" ] || "$newest_session" stop "$newest_state" >/dev/null 2>&1 || true
+  newest_session=""
+}
+newest_run() { "$newest_session" run "$newest_state" "$@"; }
+newest_probe() { newest_run "$newest_runtime/bench/activeprobe"; }
+newest_shows() { [ "$(newest_probe)" = "$1" ]; }
+
+# Starts a desktop of the chroot and copies the bench's programs into its runtime directory.
+newest_start() {  # SESSION GENERATION [ARG...]
+  newest_session=$1
+  "$newest_session" start "$2" "$newest_state" "${@:3}" >/dev/null ||
+    { echo "bench: $2 in the Debian 14 chroot did not start (see $newest_state)" >&2; exit 1; }
+  newest_runtime=$(sed -n 's/^XDG_RUNTIME_DIR=//p' "$newest_state/env")
+  local root user
+  root=$(sed -n 's/^[A-Z]*_ROOT=//p' "$newest_state/env")
+  user=$(sed -n 's/^[A-Z]*_USER=//p' "$newest_state/env")
+  mkdir -p "$root$newest_runtime/bench"
+  cp build/activeprobe build/x11_window_client "$(command -v hyperfine)" "$root$newest_runtime/bench/"
+  # The chroot numbers its users apart from this host: its own chown names the owner.
+  chroot "$root" chown -R "$user" "$newest_runtime/bench"
+}
+
+# One hyperfine run per round of activeprobe, the alternative and /bin/true, as the session's user.
+newest_rounds() {  # NAME ALTERNATIVE
+  local round bench=$newest_runtime/bench
+  for round in $(seq "$rounds"); do
+    newest_run "$bench/hyperfine" -N --warmup 30 --runs "$runs" --export-csv "$bench/round.csv" \
+      -n activeprobe "$bench/activeprobe" -n "$2" "$2" -n /bin/true /bin/true >/dev/null
+    cp "$(sed -n 's/^[A-Z]*_ROOT=//p' "$newest_state/env")$bench/round.csv" "$work/$1.$round.csv"
+  done
+}
+
+kNewestGtkLine='{"path":"\/usr\/bin\/gtk3-demo","shown":true}'
+kNewestShellCall="gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell --method org.freedesktop.DBus.Properties.Get org.gnome.Shell ShellVersion"
+kNewestKwinCall="qdbus6 org.kde.KWin /KWin"
+kNewestSwayCall="swaymsg -t get_tree"
+
+newest_focus_gnome() {  # PID: the overview hidden and the app focused, until the probe names it
+  local call=(gdbus call --session --dest org.desktopprobes.TestInput
+              --object-path /org/desktopprobes/TestInput --method)
+  newest_run "${call[@]}" org.desktopprobes.TestInput.ShowOverview false >/dev/null &&
+    newest_run "${call[@]}" org.desktopprobes.TestInput.Activate "$1" >/dev/null &&
+    newest_shows "$kNewestGtkLine"
+}
+
+newest_desktops_measure() {
+  [ -z "$newest_skip" ] || return 0
+  local app
+  # GNOME Shell 50: our extension, a native GTK window in front.
+  newest_start tests/gnome/gnome_session 50 "$PWD/build/gnome-extensions" \
+    desktop-probes@desktopprobes.org test-input@desktopprobes.org
+  newest_gnome_version=$(newest_run gnome-shell --version)
+  app=$("$newest_session" spawn "$newest_state" env GDK_BACKEND=wayland gtk3-demo --run clipboard)
+  wait_for newest_focus_gnome "$app"
+  newest_rounds newest-gnome "$kNewestShellCall"
+  newest_shows "$kNewestGtkLine" || { echo "bench: GNOME 50 lost the native app" >&2; exit 1; }
+  newest_stop
+
+  # KWin 6.7: a native GTK window active.
+  newest_start tests/kwin/kwin_session 6.7
+  newest_kwin_version="KWin $(chroot "$(sed -n 's/^KWIN_ROOT=//p' "$newest_state/env")" \
+    dpkg-query -W -f='${Version}' kwin-wayland)"
+  "$newest_session" spawn "$newest_state" env GDK_BACKEND=wayland gtk3-demo --run clipboard >/dev/null
+  wait_for newest_shows "$kNewestGtkLine"
+  newest_rounds newest-kwin "$kNewestKwinCall"
+  newest_shows "$kNewestGtkLine" || { echo "bench: KWin 6.7 lost the native app" >&2; exit 1; }
+  newest_stop
+
+  # sway 1.12: foot in front, 99 windows of one Xwayland client on another workspace.
+  newest_start tests/sway/sway_session 1.12
+  newest_sway_version=$(newest_run sway --version)
+  newest_run swaymsg -q workspace 2
+  "$newest_session" spawn "$newest_state" sh -c \
+    'sleep 100000 | exec "$0" --wm-pid $$ --count $1 --size 300x200' \
+    "$newest_runtime/bench/x11_window_client" 99 >/dev/null
+  wait_for sh -c "[ \$(\"$newest_session\" run \"$newest_state\" swaymsg -r -t get_tree | grep -c '\"pid\": [0-9]') -ge 99 ]"
+  newest_run swaymsg -q workspace 1
+  "$newest_session" spawn "$newest_state" foot >/dev/null
+  wait_for newest_shows '{"path":"\/usr\/bin\/foot","shown":true}'
+  newest_rounds newest-sway "$kNewestSwayCall"
+  newest_shows '{"path":"\/usr\/bin\/foot","shown":true}' ||
+    { echo "bench: sway 1.12 lost foot" >&2; exit 1; }
+  newest_stop
+}
+
+newest_desktops_part() {
+  echo
+  if [ -n "$newest_skip" ]; then
+    echo "Debian 14 part not run: $newest_skip"
+    return
+  fi
+  echo "Debian 14 chroot: $newest_gnome_version (our extension, gtk3-demo in front), $newest_kwin_version"
+  echo "(gtk3-demo active), $newest_sway_version (100 views, foot in front); hyperfine run as each"
+  echo "session's user, one desktop at a time; medians over $rounds rounds of $runs runs each (ms)"
+  printf '%-10s %-38s %9s %9s %9s\n' desktop command median "vs alt." "vs true"
+  local entry name alt cmd m alt_ms true_ms
+  for entry in "newest-gnome|GNOME 50|$kNewestShellCall" "newest-kwin|KWin 6.7|$kNewestKwinCall" \
+               "newest-sway|sway 1.12|$kNewestSwayCall"; do
+    IFS='|' read -r name label alt <<<"$entry"
+    alt_ms=$(median_ms "$alt" "$name")
+    true_ms=$(median_ms /bin/true "$name")
+    for cmd in activeprobe "$alt" /bin/true; do
+      m=$(median_ms "$cmd" "$name")
+      [ "$cmd" = "$kNewestShellCall" ] && cmd="gdbus call (Get ShellVersion)"
+      printf '%-10s %-38s %9s %9s %9s\n' "$label" "$cmd" "$m" "$(ratio "$m" "$alt_ms")" \
+        "$(ratio "$m" "$true_ms")"
+    done
+  done
+  echo "goals as on this host: below 1.00 of gdbus's, qdbus's and swaymsg's time; KWin below 10 ms"
+}
