@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/kwin/answer_decoding.h"
+#include "tests/support/scripted_owners.h"
 
 namespace {
 
@@ -182,15 +183,7 @@ TEST(KwinOwners, TheServerNamesX11Owners) {
     for (std::size_t i = 0; i < answer.windows.size(); ++i)
       answer.windows[i].width = static_cast<double>(i);
     kwin::KwinAnswer owned =
-        kwin::withServerOwners(answer, [&](std::span<const std::uint32_t> ids) {
-          std::vector<std::optional<std::int32_t>> owners;
-          for (std::uint32_t id : ids) {
-            asked.push_back(id);
-            auto it = c.server.find(id);
-            owners.push_back(it == c.server.end() ? std::nullopt : std::optional(it->second));
-          }
-          return owners;
-        });
+        kwin::withServerOwners(answer, testsupport::scriptedOwners(c.server, asked));
     EXPECT_EQ(owned.pid, c.pid);
     std::vector<std::size_t> kept;
     for (const kwin::KwinWindow& w : owned.windows) kept.push_back(static_cast<std::size_t>(w.width));

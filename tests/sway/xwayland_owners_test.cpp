@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/sway/xwayland_owners.h"
+#include "tests/support/scripted_owners.h"
 
 namespace {
 
@@ -75,15 +76,7 @@ TEST(SwayXwaylandOwners, TheServerNamesTheOwner) {
   for (const OwnerCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::uint32_t> asked;
-    Tree tree = sway::withServerOwners(c.tree, [&](std::span<const std::uint32_t> ids) {
-      std::vector<std::optional<std::int32_t>> owners;
-      for (std::uint32_t id : ids) {
-        asked.push_back(id);
-        auto it = c.server.find(id);
-        owners.push_back(it == c.server.end() ? std::nullopt : std::optional(it->second));
-      }
-      return owners;
-    });
+    Tree tree = sway::withServerOwners(c.tree, testsupport::scriptedOwners(c.server, asked));
     EXPECT_EQ(tree.focusedPid, c.focusedPid);
     std::vector<std::int32_t> pids;
     for (const TreeWindow& w : tree.windows) pids.push_back(w.pid);
