@@ -394,7 +394,7 @@ TEST_F(ToolsUnderGnomeShell, FallBackQuietlyWithoutTheExtension) {
                 "org.gnome.Shell.Extensions.GetExtensionInfo", {testsupport::kProbesExtensionUuid})
       << inside({"gsettings", "get", "org.gnome.shell", "enabled-extensions"}).out;
   std::this_thread::sleep_for(500ms);  // the sentry's watch in place
-  dragFrom(nativePid);
+  nativeDragFrom(nativePid);
   EXPECT_EQ(endSentry(sentry), std::string(kStart) + kEnd);
 }
 
@@ -408,7 +408,7 @@ TEST_F(ToolsUnderGnomeShell, SentryFollowsTheExtensionAcrossALock) {
   testInput("Unlock");
   EXPECT_TRUE(waitFor([] { return nameOwned(kProbesName); })) << "not enabled after the unlock";
   std::this_thread::sleep_for(500ms);  // the sentry's watch in place
-  dragFrom(nativePid);
+  nativeDragFrom(nativePid);
   EXPECT_EQ(endSentry(sentry), std::string(kStart) + kEnd);
 }
 
