@@ -3,8 +3,8 @@
 #include "bus_desktops.h"
 
 #include "platform/dbus/session_bus.h"
+#include "platform/gnome/connection.h"
 #include "platform/gnome/gnome_backend.h"
-#include "platform/gnome/shell_channel.h"
 #include "platform/kwin/script_query.h"
 
 namespace platform::linux_layer {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/value.h"
-#include "tree_decoding.h"
+#include "reply_decoding.h"
 
 namespace sway {
 

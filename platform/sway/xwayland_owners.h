@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/x11/server_owners.h"
-#include "tree_decoding.h"
+#include "reply_decoding.h"
 
 namespace sway {
 

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sway/ipc_client.h"
 #include "platform/posix/monotonic_clock.h"
+#include "platform/sway/connection.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sway/tree_decoding.h"
+#include "platform/sway/reply_decoding.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The IPC framing: "i3-ipc", then the payload's length and the message type, both 32-bit
 // little-endian, then the payload.
-#include "ipc_client.h"
+#include "connection.h"
 
 #include <poll.h>
 #include <sys/socket.h>

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <memory>
 
-#include "ipc_client.h"
+#include "connection.h"
 #include "platform/linux/running_app.h"
 #include "platform/posix/monotonic_clock.h"
+#include "reply_decoding.h"
 #include "sway_backend.h"
-#include "tree_decoding.h"
 #include "window_description.h"
 #include "xwayland_owners.h"
 

@@ -11,12 +11,12 @@
 #include <cstring>
 #include <string>
 
+#include "connection.h"
 #include "gnome_backend.h"
 #include "platform/dbus/session_bus.h"
 #include "platform/posix/monotonic_clock.h"
 #include "platform/posix/quiet_period.h"
 #include "reply_decoding.h"
-#include "shell_channel.h"
 #include "shell_interface.h"
 
 namespace gnome {

@@ -4,11 +4,11 @@
 // the probe its defaults.
 #include <memory>
 
+#include "connection.h"
 #include "gnome_backend.h"
 #include "platform/dbus/session_bus.h"
 #include "platform/linux/running_app.h"
 #include "reply_decoding.h"
-#include "shell_channel.h"
 #include "window_description.h"
 
 namespace gnome {

@@ -1,5 +1,5 @@
 // One SAX pass over the reply: no document tree is built, only the few fields of each node kept.
-#include "tree_decoding.h"
+#include "reply_decoding.h"
 
 #include <nlohmann/json.hpp>
 
