@@ -5,7 +5,7 @@
 
 #include "shell_interface.h"
 
-namespace gnome {
+namespace platform::gnome {
 
 // The shell's own name: our extension's name is trusted only from the connection holding it.
 inline constexpr const char* kGnomeShellBusName = "org.gnome.Shell";
@@ -23,4 +23,4 @@ inline DBusMessage* newShellCall(const char* member, const char* destination = k
   return call;
 }
 
-}  // namespace gnome
+}  // namespace platform::gnome

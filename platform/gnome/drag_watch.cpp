@@ -19,7 +19,7 @@
 #include "reply_decoding.h"
 #include "shell_interface.h"
 
-namespace gnome {
+namespace platform::gnome {
 
 namespace {
 
@@ -134,7 +134,7 @@ void takeOwnerChange(DBusConnection* conn, DBusMessage* m) {
 void takeOwnerReply(DBusConnection* conn, DBusMessage* m, std::string& owner) {
   const char* name = nullptr;
   owner.clear();
-  if (sessionbus::carries(m, DBUS_TYPE_STRING_AS_STRING) &&
+  if (dbus::carries(m, DBUS_TYPE_STRING_AS_STRING) &&
       dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID))
     owner = uniqueName(name);
   followOwners(conn);
@@ -181,7 +181,7 @@ void subscribe(DBusConnection* conn) {
     std::string rule = std::string("type='signal',sender='") + DBUS_SERVICE_DBUS + "',path='" +
                        DBUS_PATH_DBUS + "',interface='" + DBUS_INTERFACE_DBUS +
                        "',member='NameOwnerChanged',arg0='" + name + "'";
-    sessionbus::sendWithoutReply(conn, busCall("AddMatch", rule.c_str()));
+    dbus::sendWithoutReply(conn, busCall("AddMatch", rule.c_str()));
   }
   shellOwnerCall = send(conn, busCall("GetNameOwner", kGnomeShellBusName));
   probesOwnerCall = send(conn, busCall("GetNameOwner", kShellBusName));
@@ -191,7 +191,7 @@ void loseConnection() {
   DBusConnection*& conn = shellConnection();
   if (conn && filterAdded) dbus_connection_remove_filter(conn, onMessage, nullptr);
   filterAdded = false;
-  sessionbus::closeSessionBus(conn);
+  dbus::closeSessionBus(conn);
   shellOwner.clear();
   probesOwner.clear();
   shellOwnerCall = 0;
@@ -210,7 +210,7 @@ DBusConnection* connection() {
   std::int64_t now = monotonicNowNs();
   if (now - lastAttemptNs < kReconnectPauseNs) return nullptr;
   lastAttemptNs = now;
-  conn = sessionbus::openSessionBus();
+  conn = dbus::openSessionBus();
   if (conn) subscribe(conn);
   return conn;
 }
@@ -273,4 +273,4 @@ std::uint64_t pressedMouseButtons() {
 // the drag it starts in one step, and the sentry would see no change between them.
 std::int64_t changeCount() { return count; }
 
-}  // namespace gnome
+}  // namespace platform::gnome

@@ -11,12 +11,12 @@
 #include "reply_decoding.h"
 #include "window_description.h"
 
-namespace gnome {
+namespace platform::gnome {
 
 namespace {
 
 std::string trustedOwner;
-sessionbus::Message earlyFocusedPid;
+dbus::Message earlyFocusedPid;
 std::int32_t lastFocusedPid = -1;
 
 // Sends member (with the pid as argument when given) and waits for the reply; null on any failure.
@@ -29,12 +29,12 @@ DBusMessage* askShell(const char* member, int timeoutMs,
   dbus_int32_t arg = pid.value_or(0);
   DBusMessage* reply = nullptr;
   if (!pid || dbus_message_append_args(call, DBUS_TYPE_INT32, &arg, DBUS_TYPE_INVALID))
-    reply = sessionbus::callAndWait(conn, call, timeoutMs);
+    reply = dbus::callAndWait(conn, call, timeoutMs);
   dbus_message_unref(call);
   return reply;
 }
 
-using Reply = sessionbus::Message;
+using Reply = dbus::Message;
 
 }  // namespace
 
@@ -45,9 +45,9 @@ DBusConnection*& shellConnection() {
 
 bool answersOurVersion(DBusMessage* reply) { return decodeVersion(reply) == kShellVersion; }
 
-void useShell(DBusConnection* conn, const std::string& owner, sessionbus::Message focusedPid) {
+void useShell(DBusConnection* conn, const std::string& owner, dbus::Message focusedPid) {
   shellConnection() = conn;
-  trustedOwner = sessionbus::isUniqueName(owner.c_str()) ? owner : "";
+  trustedOwner = dbus::isUniqueName(owner.c_str()) ? owner : "";
   earlyFocusedPid = trustedOwner.empty() ? nullptr : std::move(focusedPid);
 }
 
@@ -74,4 +74,4 @@ std::optional<platform::Value> copyOnScreenWindowList(int timeoutMs) {
   return platform::Value(std::move(list));
 }
 
-}  // namespace gnome
+}  // namespace platform::gnome

@@ -6,7 +6,7 @@
 
 #include "platform/platform.h"
 
-namespace gnome {
+namespace platform::gnome {
 
 namespace {
 
@@ -115,4 +115,4 @@ platform::Value describeWindow(std::int32_t ownerPid, const ShellWindow& window)
   return platform::Value(std::move(description));
 }
 
-}  // namespace gnome
+}  // namespace platform::gnome

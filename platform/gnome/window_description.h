@@ -6,7 +6,7 @@
 #include "platform/value.h"
 #include "shell_interface.h"
 
-namespace gnome {
+namespace platform::gnome {
 
 // The layer from mutter's window type and stack layer, mirroring the X11 table: 0 only for an
 // ordinary window (NORMAL, DIALOG or MODAL_DIALOG) in the normal stack layer.
@@ -16,4 +16,4 @@ std::int64_t windowLayer(std::uint32_t type, std::int32_t stackLayer);
 // alpha or bounds, as a window off screen on X11.
 platform::Value describeWindow(std::int32_t ownerPid, const ShellWindow& window);
 
-}  // namespace gnome
+}  // namespace platform::gnome

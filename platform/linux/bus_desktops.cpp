@@ -7,32 +7,32 @@
 #include "platform/gnome/gnome_backend.h"
 #include "platform/kwin/script_query.h"
 
-namespace platform::linux_layer {
+namespace platform::linux_desktop {
 
 BusDesktops askBusDesktops(std::int64_t deadlineNs) {
   BusDesktops found;
-  found.conn = sessionbus::openSessionBus(deadlineNs);
+  found.conn = dbus::openSessionBus(deadlineNs);
   DBusConnection* conn = found.conn;
   if (!conn) return found;
   DBusPendingCall* shellOwner =
-      sessionbus::sendCall(conn, sessionbus::nameOwnerCall(gnome::kGnomeShellBusName));
+      dbus::sendCall(conn, dbus::nameOwnerCall(gnome::kGnomeShellBusName));
   DBusPendingCall* extensionOwner =
-      sessionbus::sendCall(conn, sessionbus::nameOwnerCall(gnome::kShellBusName));
+      dbus::sendCall(conn, dbus::nameOwnerCall(gnome::kShellBusName));
   DBusPendingCall* kwinOwner =
-      sessionbus::sendCall(conn, sessionbus::nameOwnerCall(kwin::kKwinBusName));
-  DBusPendingCall* version = sessionbus::sendCall(conn, gnome::newShellCall("Version"));
-  DBusPendingCall* focused = sessionbus::sendCall(conn, gnome::newShellCall("FocusedPid"));
+      dbus::sendCall(conn, dbus::nameOwnerCall(kwin::kKwinBusName));
+  DBusPendingCall* version = dbus::sendCall(conn, gnome::newShellCall("Version"));
+  DBusPendingCall* focused = dbus::sendCall(conn, gnome::newShellCall("FocusedPid"));
 
-  sessionbus::uniqueName(conn, deadlineNs);
+  dbus::uniqueName(conn, deadlineNs);
   found.gnomeShell =
-      sessionbus::ownerFrom(sessionbus::awaitReply(conn, shellOwner, deadlineNs).get());
+      dbus::ownerFrom(dbus::awaitReply(conn, shellOwner, deadlineNs).get());
   std::string extension =
-      sessionbus::ownerFrom(sessionbus::awaitReply(conn, extensionOwner, deadlineNs).get());
-  found.kwin = sessionbus::ownerFrom(sessionbus::awaitReply(conn, kwinOwner, deadlineNs).get());
-  sessionbus::Message versionReply = sessionbus::awaitReply(conn, version, deadlineNs);
-  sessionbus::Message focusedReply = sessionbus::awaitReply(conn, focused, deadlineNs);
+      dbus::ownerFrom(dbus::awaitReply(conn, extensionOwner, deadlineNs).get());
+  found.kwin = dbus::ownerFrom(dbus::awaitReply(conn, kwinOwner, deadlineNs).get());
+  dbus::Message versionReply = dbus::awaitReply(conn, version, deadlineNs);
+  dbus::Message focusedReply = dbus::awaitReply(conn, focused, deadlineNs);
   // The bus names the replying connection as the reply's sender.
-  auto fromShell = [&](const sessionbus::Message& reply) {
+  auto fromShell = [&](const dbus::Message& reply) {
     return reply && dbus_message_has_sender(reply.get(), found.gnomeShell.c_str());
   };
   if (!found.gnomeShell.empty() && extension == found.gnomeShell && fromShell(versionReply) &&
@@ -43,4 +43,4 @@ BusDesktops askBusDesktops(std::int64_t deadlineNs) {
   return found;
 }
 
-}  // namespace platform::linux_layer
+}  // namespace platform::linux_desktop

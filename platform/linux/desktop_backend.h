@@ -6,7 +6,7 @@
 
 #include "platform/platform.h"
 
-namespace platform::linux_layer {
+namespace platform::linux_desktop {
 
 struct DesktopBackend {
   AppRef (*frontmostApplication)();
@@ -20,4 +20,4 @@ struct DesktopBackend {
 // The backend that answers in this process, chosen at the first call and kept.
 const DesktopBackend& chosenBackend();
 
-}  // namespace platform::linux_layer
+}  // namespace platform::linux_desktop

@@ -15,7 +15,7 @@
 #include "platform/sway/sway_backend.h"
 #include "platform/x11/x11_backend.h"
 
-namespace platform::linux_layer {
+namespace platform::linux_desktop {
 
 namespace {
 
@@ -115,7 +115,7 @@ const DesktopBackend& choose() {
       c.takeBus(*busAnswers);
       busAnswers->conn = nullptr;
     } else if (busAnswers) {
-      sessionbus::closeSessionBus(busAnswers->conn);
+      dbus::closeSessionBus(busAnswers->conn);
     }
     return *c.backend;
   }
@@ -129,4 +129,4 @@ const DesktopBackend& chosenBackend() {
   return chosen;
 }
 
-}  // namespace platform::linux_layer
+}  // namespace platform::linux_desktop

@@ -12,7 +12,7 @@
 
 #include "platform/posix/monotonic_clock.h"
 
-namespace sway {
+namespace platform::sway {
 
 namespace {
 
@@ -104,4 +104,4 @@ std::optional<std::string> exchange(int fd, std::uint32_t type, std::int64_t dea
   return payload;
 }
 
-}  // namespace sway
+}  // namespace platform::sway

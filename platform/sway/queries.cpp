@@ -14,7 +14,7 @@
 #include "window_description.h"
 #include "xwayland_owners.h"
 
-namespace sway {
+namespace platform::sway {
 
 namespace {
 
@@ -61,4 +61,4 @@ std::optional<platform::Value> copyOnScreenWindowList() {
   return platform::Value(std::move(list));
 }
 
-}  // namespace sway
+}  // namespace platform::sway

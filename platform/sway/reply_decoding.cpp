@@ -5,7 +5,7 @@
 
 #include <limits>
 
-namespace sway {
+namespace platform::sway {
 
 namespace {
 
@@ -268,4 +268,4 @@ std::optional<Tree> decodeTree(std::string text) {
   return tree;
 }
 
-}  // namespace sway
+}  // namespace platform::sway

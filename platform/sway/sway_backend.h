@@ -5,7 +5,7 @@
 
 #include "platform/platform.h"
 
-namespace sway {
+namespace platform::sway {
 
 // True when $SWAYSOCK names a socket that accepts us and is served by our own user. The
 // connection it opens is kept for the queries.
@@ -19,4 +19,4 @@ platform::AppRef frontmostApplication();
 // order: owner, layer and bounds.
 std::optional<platform::Value> copyOnScreenWindowList();
 
-}  // namespace sway
+}  // namespace platform::sway

@@ -8,7 +8,7 @@
 #include "platform/platform.h"
 #include "platform/x11/window_layer.h"
 
-namespace sway {
+namespace platform::sway {
 
 namespace {
 
@@ -58,4 +58,4 @@ platform::Value describeWindow(const TreeWindow& window) {
   return platform::Value(std::move(description));
 }
 
-}  // namespace sway
+}  // namespace platform::sway

@@ -7,7 +7,7 @@
 #include "platform/value.h"
 #include "reply_decoding.h"
 
-namespace sway {
+namespace platform::sway {
 
 // 0 for every view but an Xwayland window whose EWMH type (as the compositor names it) is
 // another than normal or dialog: that one sits where the X11 table puts its type. A name not
@@ -18,4 +18,4 @@ std::int64_t windowLayer(bool xwayland, std::string_view windowType);
 // no layer or bounds, as a window off screen on X11.
 platform::Value describeWindow(const TreeWindow& window);
 
-}  // namespace sway
+}  // namespace platform::sway

@@ -10,6 +10,8 @@
 
 namespace {
 
+namespace gnome = platform::gnome;
+
 using gnome::ShellWindow;
 using platform::Value;
 

@@ -19,6 +19,8 @@
 
 namespace {
 
+namespace sway = platform::sway;
+
 using namespace std::chrono_literals;
 
 std::string frame(const std::string& magic, std::uint32_t length, std::uint32_t type,

@@ -10,6 +10,8 @@
 
 namespace {
 
+namespace sway = platform::sway;
+
 using sway::decodeTree;
 using sway::Tree;
 

@@ -7,6 +7,8 @@
 
 namespace {
 
+namespace sway = platform::sway;
+
 using platform::Value;
 
 struct LayerCase {
