@@ -1,4 +1,6 @@
 // The layer a top-level window sits on, from its EWMH type and state; 0 is the ordinary layer.
+// Every Linux backend reads its desktop's kinds of window as these types, so the numbers live here
+// only.
 #pragma once
 
 #include <cstdint>
@@ -32,5 +34,9 @@ struct LayerTraits {
 };
 
 std::int64_t windowLayer(const LayerTraits& traits);
+
+// A kind of window a desktop names and this table has no row for (a type or stack layer added
+// after it was written): not the ordinary layer, beside the utilities.
+inline constexpr std::int64_t kUnlistedLayer = 3;
 
 }  // namespace platform::linux_desktop
