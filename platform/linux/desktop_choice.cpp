@@ -30,14 +30,10 @@ constexpr int kShellCallMs = 250;
 constexpr int kKwinQueryMs = 500;
 constexpr std::int64_t kNsPerMs = 1'000'000;
 
-x11::Pasteboard* x11Board = nullptr;
-
 const DesktopBackend kX11 = {
-    x11::frontmostApplication,
-    x11::copyOnScreenWindowList,
-    x11::pressedMouseButtons,
-    [] { x11Board = x11::dragPasteboard(); },
-    [] { return x11::changeCount(x11Board ? x11Board : x11::dragPasteboard()); },
+    x11::frontmostApplication, x11::copyOnScreenWindowList,
+    x11::pressedMouseButtons,  x11::watchDrags,
+    x11::changeCount,
 };
 
 const DesktopBackend kGnome = {
