@@ -1,4 +1,4 @@
-// The process's one connection to the extension, shared by the probe's calls and the sentry.
+// Reaching our extension: the shell's bus name and calls to the extension's object.
 #pragma once
 
 #include <dbus/dbus.h>
@@ -9,10 +9,6 @@ namespace platform::gnome {
 
 // The shell's own name: our extension's name is trusted only from the connection holding it.
 inline constexpr const char* kGnomeShellBusName = "org.gnome.Shell";
-
-// Null until the desktop choice handed over its connection, or after it was lost and not yet
-// opened again.
-DBusConnection*& shellConnection();
 
 // A method call on our extension's object, addressed to destination (a well-formed bus name: the
 // extension's, or its owner's unique name), which never starts a service to answer it.

@@ -9,7 +9,7 @@
 
 namespace platform::linux_desktop {
 
-BusDesktops askBusDesktops(std::int64_t deadlineNs) {
+BusDesktops openBusAndAskDesktops(std::int64_t deadlineNs) {
   BusDesktops found;
   found.conn = dbus::openSessionBus(deadlineNs);
   DBusConnection* conn = found.conn;

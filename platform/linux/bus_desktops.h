@@ -27,6 +27,6 @@ struct BusDesktops {
 // Connects, then sends Hello, the owners of org.gnome.Shell, org.desktopprobes.Shell and
 // org.kde.KWin, and the extension's Version() and FocusedPid() together, and takes what came by
 // deadlineNs (monotonic). Hello's answer is awaited too: a KWin query needs our unique name.
-BusDesktops askBusDesktops(std::int64_t deadlineNs);
+BusDesktops openBusAndAskDesktops(std::int64_t deadlineNs);
 
 }  // namespace platform::linux_desktop

@@ -1,4 +1,19 @@
 // What each Linux desktop backend answers; the layer picks one of them per process.
+//
+// Every backend folder (platform/<backend>/, namespace platform::<backend>) has the same shape,
+// so one concern reads the same across backends:
+//   <backend>_backend.h        the operations this table takes from it, and the check that opens
+//                              its channel, named for what it keeps (keepSocketConnection,
+//                              keepShellConnection)
+//   state.h                    all it keeps between calls: one struct, one per process
+//   connection.h/.cpp          reaching the desktop: its channel, its calls under a deadline
+//   queries.cpp                the probe's questions: the frontmost application, the window list
+//   reply_decoding.h/.cpp      the desktop's replies read into plain structs, bad ones refused
+//   window_description.h/.cpp  a decoded window as the platform's description, its layer through
+//                              window_layer.h (no layer numbers of its own)
+//   drag_watch.cpp             the sentry's buttons and drag count, where it has its own
+// A file for what only one backend has is named for what it holds (sway's xwayland_owners, GNOME's
+// shell_interface.h, KWin's query script, X11's atoms and property reads).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +23,7 @@
 
 namespace platform::linux_desktop {
 
+// One shape for every backend: none needs an adapter to fill it.
 struct DesktopBackend {
   AppRef (*frontmostApplication)();
   std::optional<Value> (*copyOnScreenWindowList)();

@@ -81,24 +81,28 @@ std::optional<BusDesktops> busAnswers;
 
 BusDesktops& bus() {
   if (!busAnswers)
-    busAnswers = askBusDesktops(platform::posix::monotonicNowNs() + kBusChoiceMs * kNsPerMs);
+    busAnswers = openBusAndAskDesktops(platform::posix::monotonicNowNs() + kBusChoiceMs * kNsPerMs);
   return *busAnswers;
 }
 
 struct Candidate {
+  // Whether the desktop answers; a check that opens a channel of its own (sway's socket) keeps it
+  // for its backend, and says so in its name.
   bool (*answers)();
   const DesktopBackend* backend;
   // Hands the bus connection over to the backend; null when the backend uses none.
-  void (*takeBus)(BusDesktops&);
+  void (*handOverBus)(BusDesktops&);
 };
 
 // First that answers wins; X11 always does.
 const Candidate kCandidates[] = {
-    {[] { return inWaylandSession() && sway::socketAnswers(); }, &kSway, nullptr},
+    {[] { return inWaylandSession() && sway::keepSocketConnection(); }, &kSway, nullptr},
     {[] { return inWaylandSession() && !bus().extension.empty(); }, &kGnome,
-     [](BusDesktops& b) { gnome::useShell(b.conn, b.extension, std::move(b.focusedPid)); }},
+     [](BusDesktops& b) {
+       gnome::keepShellConnection(b.conn, b.extension, std::move(b.focusedPid));
+     }},
     {[] { return inWaylandSession() && !bus().gnomeShell.empty(); }, &kGnomeWithoutExtension,
-     [](BusDesktops& b) { gnome::useShell(b.conn, "", nullptr); }},
+     [](BusDesktops& b) { gnome::keepShellConnection(b.conn, "", nullptr); }},
     {[] { return inWaylandSession() && !bus().kwin.empty(); }, &kKwin,
      [](BusDesktops& b) { kwin::useCompositor(b.conn, b.kwin); }},
     {[] { return true; }, &kX11, nullptr},
@@ -107,8 +111,8 @@ const Candidate kCandidates[] = {
 const DesktopBackend& choose() {
   for (const Candidate& c : kCandidates) {
     if (!c.answers()) continue;
-    if (busAnswers && c.takeBus) {
-      c.takeBus(*busAnswers);
+    if (busAnswers && c.handOverBus) {
+      c.handOverBus(*busAnswers);
       busAnswers->conn = nullptr;
     } else if (busAnswers) {
       dbus::closeSessionBus(busAnswers->conn);

@@ -7,9 +7,9 @@
 
 namespace platform::sway {
 
-// True when $SWAYSOCK names a socket that accepts us and is served by our own user. The
-// connection it opens is kept for the queries.
-bool socketAnswers();
+// Opens the socket $SWAYSOCK names and keeps the connection for the queries, when it accepts us
+// and is served by our own user; false, with nothing kept, otherwise.
+bool keepSocketConnection();
 
 // The process of the focused view, from one tree; none when the focus is on no view or the tree
 // does not come within the deadline.
