@@ -21,6 +21,13 @@
 
 #include "platform/platform.h"
 
+// Which backends this build holds besides X11 (platform/linux/CMakeLists.txt, WITH_<BACKEND>).
+#if !defined(DESKTOP_PROBES_WITH_SWAY) || !defined(DESKTOP_PROBES_WITH_GNOME) || \
+    !defined(DESKTOP_PROBES_WITH_KWIN)
+#error "the build names the desktop backends it holds"
+#endif
+#define DESKTOP_PROBES_WITH_BUS (DESKTOP_PROBES_WITH_GNOME || DESKTOP_PROBES_WITH_KWIN)
+
 namespace platform::linux_desktop {
 
 // One shape for every backend: none needs an adapter to fill it.
