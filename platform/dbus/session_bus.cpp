@@ -19,7 +19,7 @@
 #define sigev_notify_thread_id _sigev_un._tid
 #endif
 
-namespace sessionbus {
+namespace platform::dbus {
 
 namespace {
 
@@ -283,4 +283,4 @@ bool isUniqueName(const char* name) {
   return name && name[0] == ':' && dbus_validate_bus_name(name, nullptr);
 }
 
-}  // namespace sessionbus
+}  // namespace platform::dbus

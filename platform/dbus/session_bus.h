@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace sessionbus {
+namespace platform::dbus {
 
 // Owns one reference to a message; empty stands for "no reply".
 struct MessageUnref {
@@ -67,4 +67,4 @@ std::string ownerFrom(DBusMessage* reply);
 // A unique name as the bus daemon hands them out.
 bool isUniqueName(const char* name);
 
-}  // namespace sessionbus
+}  // namespace platform::dbus

@@ -10,15 +10,15 @@
 #include "platform/dbus/session_bus.h"
 #include "platform/platform.h"
 
-namespace gnome {
+namespace platform::gnome {
 
 // The extension's answer to Version() is ours: the choice asks it with its other questions.
 bool answersOurVersion(DBusMessage* reply);
 
-// Takes over the run's bus connection from the desktop choice, with the unique name of the
+// Keeps the run's bus connection, handed over by the desktop choice, with the unique name of the
 // extension's trusted owner ("" when the extension did not answer): the probe's calls go to that
 // owner only. focusedPid is that owner's reply to FocusedPid(), when the choice asked it already.
-void useShell(DBusConnection* conn, const std::string& owner, sessionbus::Message focusedPid);
+void keepShellConnection(DBusConnection* conn, const std::string& owner, dbus::Message focusedPid);
 
 // Each call waits at most timeoutMs.
 platform::AppRef frontmostApplication(int timeoutMs);
@@ -32,4 +32,4 @@ void watchDrags();
 std::uint64_t pressedMouseButtons();
 std::int64_t changeCount();
 
-}  // namespace gnome
+}  // namespace platform::gnome

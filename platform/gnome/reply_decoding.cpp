@@ -4,11 +4,11 @@
 
 #include "platform/dbus/session_bus.h"
 
-namespace gnome {
+namespace platform::gnome {
 
 namespace {
 
-using sessionbus::carries;
+using dbus::carries;
 
 template <typename T>
 T readBasic(DBusMessageIter* iter) {
@@ -71,4 +71,4 @@ std::optional<PointerReading> decodePointer(DBusMessage* message) {
   return reading;
 }
 
-}  // namespace gnome
+}  // namespace platform::gnome

@@ -9,7 +9,7 @@
 
 #include "shell_interface.h"
 
-namespace gnome {
+namespace platform::gnome {
 
 // Each is absent unless the message is a method return or signal whose signature is exactly the
 // interface's.
@@ -18,4 +18,4 @@ std::optional<std::int32_t> decodeFocusedPid(DBusMessage* message);
 std::optional<std::vector<ShellWindow>> decodeWindows(DBusMessage* message);
 std::optional<PointerReading> decodePointer(DBusMessage* message);
 
-}  // namespace gnome
+}  // namespace platform::gnome

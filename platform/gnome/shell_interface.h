@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace gnome {
+namespace platform::gnome {
 
 inline constexpr const char* kShellBusName = "org.desktopprobes.Shell";
 inline constexpr const char* kShellPath = "/org/desktopprobes/Shell";
@@ -27,4 +27,4 @@ struct PointerReading {
   std::uint64_t dragCount = 0;
 };
 
-}  // namespace gnome
+}  // namespace platform::gnome

@@ -3,12 +3,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "platform/linux/window_layer.h"
 #include "platform/platform.h"
 
-namespace gnome {
+namespace platform::gnome {
 
 namespace {
+
+using linux_desktop::LayerTraits;
+using linux_desktop::WindowType;
 
 // Meta.WindowType.
 enum MetaWindowType : std::uint32_t {
@@ -39,62 +44,77 @@ enum MetaStackLayer : std::int32_t {
   kLayerOverrideRedirect = 7,
 };
 
-// Any layer a newer mutter may add is not the ordinary one.
-constexpr std::int64_t kUnknownLayer = 3;
+// mutter's window types are the EWMH ones under other numbers; MODAL_DIALOG is a dialog, and
+// OVERRIDE_OTHER an override-redirect window of no other type.
+std::optional<WindowType> ewmhType(std::uint32_t type) {
+  switch (type) {
+    case kNormal:
+    case kOverrideOther:
+      return WindowType::kNormal;
+    case kDialog:
+    case kModalDialog:
+      return WindowType::kDialog;
+    case kDesktop:
+      return WindowType::kDesktop;
+    case kDock:
+      return WindowType::kDock;
+    case kToolbar:
+      return WindowType::kToolbar;
+    case kMenu:
+      return WindowType::kMenu;
+    case kUtility:
+      return WindowType::kUtility;
+    case kSplashscreen:
+      return WindowType::kSplash;
+    case kDropdownMenu:
+      return WindowType::kDropdownMenu;
+    case kPopupMenu:
+      return WindowType::kPopupMenu;
+    case kTooltip:
+      return WindowType::kTooltip;
+    case kNotification:
+      return WindowType::kNotification;
+    case kCombo:
+      return WindowType::kCombo;
+    case kDnd:
+      return WindowType::kDnd;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The table's traits of a window; none for a type or stack layer the table has no row for.
+std::optional<LayerTraits> layerTraits(std::uint32_t type, std::int32_t stackLayer) {
+  LayerTraits traits;
+  traits.overrideRedirect = stackLayer == kLayerOverrideRedirect || type == kOverrideOther;
+  if (traits.overrideRedirect) return traits;
+  std::optional<WindowType> listed = ewmhType(type);
+  if (!listed) return std::nullopt;
+  traits.type = *listed;
+  if (traits.type != WindowType::kNormal && traits.type != WindowType::kDialog) return traits;
+  // An ordinary window's stack layer says what EWMH's state would.
+  switch (stackLayer) {
+    case kLayerNormal:
+      return traits;
+    case kLayerTop:
+      traits.above = true;
+      return traits;
+    case kLayerBottom:
+      traits.below = true;
+      return traits;
+    case kLayerDesktop:
+      traits.type = WindowType::kDesktop;
+      return traits;
+    default:
+      return std::nullopt;
+  }
+}
 
 }  // namespace
 
-// The X11 table's rows where the two meet; the first that matches gives the layer:
-//   stack layer OVERRIDE_REDIRECT (whatever the type)             101
-//   TOOLTIP 102, NOTIFICATION 103, DND 104
-//   DROPDOWN_MENU, POPUP_MENU, COMBO, OVERRIDE_OTHER              101
-//   DOCK 20, SPLASHSCREEN 4, TOOLBAR / MENU / UTILITY 3, DESKTOP -20
-//   NORMAL, DIALOG, MODAL_DIALOG: by stack layer: NORMAL 0, TOP 3 (as _NET_WM_STATE_ABOVE),
-//   BOTTOM -1 (as _NET_WM_STATE_BELOW), DESKTOP -20, any other 3
-//   a type mutter may add later: 3
 std::int64_t windowLayer(std::uint32_t type, std::int32_t stackLayer) {
-  if (stackLayer == kLayerOverrideRedirect) return 101;
-  switch (type) {
-    case kTooltip:
-      return 102;
-    case kNotification:
-      return 103;
-    case kDnd:
-      return 104;
-    case kDropdownMenu:
-    case kPopupMenu:
-    case kCombo:
-    case kOverrideOther:
-      return 101;
-    case kDock:
-      return 20;
-    case kSplashscreen:
-      return 4;
-    case kToolbar:
-    case kMenu:
-    case kUtility:
-      return 3;
-    case kDesktop:
-      return -20;
-    case kNormal:
-    case kDialog:
-    case kModalDialog:
-      break;
-    default:
-      return kUnknownLayer;
-  }
-  switch (stackLayer) {
-    case kLayerNormal:
-      return 0;
-    case kLayerTop:
-      return 3;
-    case kLayerBottom:
-      return -1;
-    case kLayerDesktop:
-      return -20;
-    default:
-      return kUnknownLayer;
-  }
+  std::optional<LayerTraits> traits = layerTraits(type, stackLayer);
+  return traits ? linux_desktop::windowLayer(*traits) : linux_desktop::kUnlistedLayer;
 }
 
 platform::Value describeWindow(std::int32_t ownerPid, const ShellWindow& window) {
@@ -115,4 +135,4 @@ platform::Value describeWindow(std::int32_t ownerPid, const ShellWindow& window)
   return platform::Value(std::move(description));
 }
 
-}  // namespace gnome
+}  // namespace platform::gnome

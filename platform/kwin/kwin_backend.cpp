@@ -39,7 +39,7 @@ void useCompositor(DBusConnection* conn, const std::string& owner) {
   kwinOwner = owner;
 }
 
-void dropConnection() { sessionbus::closeSessionBus(connection); }
+void dropConnection() { platform::dbus::closeSessionBus(connection); }
 
 platform::AppRef frontmostApplication(int timeoutMs) {
   ask(timeoutMs);

@@ -41,7 +41,7 @@ struct Waiting {
 void replyTo(DBusConnection* conn, DBusMessage* call, bool accepted) {
   DBusMessage* reply = accepted ? dbus_message_new_method_return(call)
                                 : dbus_message_new_error(call, DBUS_ERROR_ACCESS_DENIED, "refused");
-  sessionbus::sendWithoutReply(conn, reply);
+  platform::dbus::sendWithoutReply(conn, reply);
 }
 
 // Takes the first answer that comes from KWin's connection with our token; refuses the rest.
@@ -74,7 +74,7 @@ void queueUnload(DBusConnection* conn, const std::string& kwinOwner, const std::
     dbus_message_unref(call);
     return;
   }
-  sessionbus::sendWithoutReply(conn, call);
+  platform::dbus::sendWithoutReply(conn, call);
 }
 
 // loadScript(ss): KWin also has a one-argument overload, so the signature is given in full. The
@@ -90,7 +90,7 @@ DBusPendingCall* queueLoad(DBusConnection* conn, const std::string& kwinOwner,
     dbus_message_unref(call);
     return nullptr;
   }
-  return sessionbus::sendCall(conn, call);
+  return platform::dbus::sendCall(conn, call);
 }
 
 // The loaded script's object: "/<id>" on KWin 5, "/Scripting/Script<id>" on KWin 6. Both are
@@ -102,7 +102,8 @@ void queueRun(DBusConnection* conn, const std::string& kwinOwner, dbus_int32_t i
   std::string kwin6 = kScriptingPath;
   kwin6.append("/Script").append(number);
   for (const std::string* path : {&kwin5, &kwin6})
-    sessionbus::sendWithoutReply(conn, kwinCall(kwinOwner, path->c_str(), kScriptInterface, "run"));
+    platform::dbus::sendWithoutReply(
+        conn, kwinCall(kwinOwner, path->c_str(), kScriptInterface, "run"));
 }
 
 std::string scriptText(const char* busName, const std::string& token, const std::string& name) {
@@ -114,9 +115,9 @@ std::string scriptText(const char* busName, const std::string& token, const std:
 
 // The id a finished loadScript gave; below 0 when it refused or failed.
 dbus_int32_t loadedId(DBusPendingCall* load) {
-  sessionbus::Message reply(dbus_pending_call_steal_reply(load));
+  platform::dbus::Message reply(dbus_pending_call_steal_reply(load));
   dbus_int32_t id = -1;
-  if (sessionbus::carries(reply.get(), DBUS_TYPE_INT32_AS_STRING))
+  if (platform::dbus::carries(reply.get(), DBUS_TYPE_INT32_AS_STRING))
     dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_INT32, &id, DBUS_TYPE_INVALID);
   return id;
 }
@@ -144,8 +145,8 @@ void awaitAnswer(DBusConnection* conn, DBusPendingCall*& load, const Waiting& wa
 
 std::optional<KwinAnswer> askKwin(DBusConnection* conn, const std::string& kwinOwner,
                                   std::int64_t deadlineNs) {
-  if (!sessionbus::isUniqueName(kwinOwner.c_str())) return std::nullopt;
-  const char* ourName = sessionbus::uniqueName(conn, deadlineNs);
+  if (!platform::dbus::isUniqueName(kwinOwner.c_str())) return std::nullopt;
+  const char* ourName = platform::dbus::uniqueName(conn, deadlineNs);
   if (!ourName) return std::nullopt;
 
   for (const std::string& stale : removeStaleScriptFiles(kMaxStaleUnloads))
@@ -177,7 +178,7 @@ std::optional<KwinAnswer> askKwin(DBusConnection* conn, const std::string& kwinO
     dbus_connection_unregister_object_path(conn, kAnswerPath);
     queueUnload(conn, kwinOwner, name);
   }
-  sessionbus::drainWrites(conn, deadlineNs);
+  platform::dbus::drainWrites(conn, deadlineNs);
   if (file) removeScriptFile(*file);
   return std::move(waiting.answer);
 }

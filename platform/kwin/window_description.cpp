@@ -1,26 +1,31 @@
 // The script's window descriptions under the keys every Linux backend uses.
 #include "window_description.h"
 
+#include "platform/linux/window_layer.h"
 #include "platform/platform.h"
 
 namespace kwin {
 
-// The X11 table's rows where the two meet; the first that matches gives the layer:
-//   notification 103
-//   popupWindow (menus, tooltips, combo lists, other pop-ups)     101
-//   dock 20, splash 4, toolbar / menu / utility 3
-//   normalWindow or dialog: keepAbove 3, keepBelow -1, else 0
-//   none of these flags (a desktop window, an on-screen display, a type KWin adds later): 3
+// KWin's type flags read as EWMH types, the first that is set counting; a window with none of them
+// (a desktop window, an on-screen display, a type KWin adds later) has no row in the table.
 std::int64_t windowLayer(const KwinWindow& w) {
-  if (w.notification) return 103;
-  if (w.popupWindow) return 101;
-  if (w.dock) return 20;
-  if (w.splash) return 4;
-  if (w.toolbar || w.menu || w.utility) return 3;
-  if (!w.normalWindow && !w.dialog) return 3;
-  if (w.keepAbove) return 3;
-  if (w.keepBelow) return -1;
-  return 0;
+  using platform::linux_desktop::WindowType;
+  platform::linux_desktop::LayerTraits traits;
+  if (w.notification)
+    traits.type = WindowType::kNotification;
+  else if (w.popupWindow)
+    traits.type = WindowType::kPopupMenu;
+  else if (w.dock)
+    traits.type = WindowType::kDock;
+  else if (w.splash)
+    traits.type = WindowType::kSplash;
+  else if (w.toolbar || w.menu || w.utility)
+    traits.type = WindowType::kUtility;
+  else if (!w.normalWindow && !w.dialog)
+    return platform::linux_desktop::kUnlistedLayer;
+  traits.above = w.keepAbove;
+  traits.below = w.keepBelow;
+  return platform::linux_desktop::windowLayer(traits);
 }
 
 platform::Value describeWindow(std::int32_t ownerPid, const KwinWindow& window) {

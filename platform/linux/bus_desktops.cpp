@@ -1,38 +1,48 @@
 // One round of questions on the session bus decides between GNOME and KWin, so a bus that
-// accepts and never answers costs the choice one deadline, not one per desktop.
+// accepts and never answers costs the choice one deadline, not one per desktop. Only the desktops
+// this build holds are asked after.
 #include "bus_desktops.h"
 
+#include "desktop_backend.h"  // which desktops this build holds
 #include "platform/dbus/session_bus.h"
+#if DESKTOP_PROBES_WITH_GNOME
+#include "platform/gnome/connection.h"
 #include "platform/gnome/gnome_backend.h"
-#include "platform/gnome/shell_channel.h"
+#endif
+#if DESKTOP_PROBES_WITH_KWIN
 #include "platform/kwin/script_query.h"
+#endif
 
-namespace platform::linux_layer {
+namespace platform::linux_desktop {
 
-BusDesktops askBusDesktops(std::int64_t deadlineNs) {
+BusDesktops openBusAndAskDesktops(std::int64_t deadlineNs) {
   BusDesktops found;
-  found.conn = sessionbus::openSessionBus(deadlineNs);
+  found.conn = dbus::openSessionBus(deadlineNs);
   DBusConnection* conn = found.conn;
   if (!conn) return found;
+#if DESKTOP_PROBES_WITH_GNOME
   DBusPendingCall* shellOwner =
-      sessionbus::sendCall(conn, sessionbus::nameOwnerCall(gnome::kGnomeShellBusName));
-  DBusPendingCall* extensionOwner =
-      sessionbus::sendCall(conn, sessionbus::nameOwnerCall(gnome::kShellBusName));
-  DBusPendingCall* kwinOwner =
-      sessionbus::sendCall(conn, sessionbus::nameOwnerCall(kwin::kKwinBusName));
-  DBusPendingCall* version = sessionbus::sendCall(conn, gnome::newShellCall("Version"));
-  DBusPendingCall* focused = sessionbus::sendCall(conn, gnome::newShellCall("FocusedPid"));
+      dbus::sendCall(conn, dbus::nameOwnerCall(gnome::kGnomeShellBusName));
+  DBusPendingCall* extensionOwner = dbus::sendCall(conn, dbus::nameOwnerCall(gnome::kShellBusName));
+  DBusPendingCall* version = dbus::sendCall(conn, gnome::newShellCall("Version"));
+  DBusPendingCall* focused = dbus::sendCall(conn, gnome::newShellCall("FocusedPid"));
+#endif
+#if DESKTOP_PROBES_WITH_KWIN
+  DBusPendingCall* kwinOwner = dbus::sendCall(conn, dbus::nameOwnerCall(kwin::kKwinBusName));
+#endif
 
-  sessionbus::uniqueName(conn, deadlineNs);
-  found.gnomeShell =
-      sessionbus::ownerFrom(sessionbus::awaitReply(conn, shellOwner, deadlineNs).get());
-  std::string extension =
-      sessionbus::ownerFrom(sessionbus::awaitReply(conn, extensionOwner, deadlineNs).get());
-  found.kwin = sessionbus::ownerFrom(sessionbus::awaitReply(conn, kwinOwner, deadlineNs).get());
-  sessionbus::Message versionReply = sessionbus::awaitReply(conn, version, deadlineNs);
-  sessionbus::Message focusedReply = sessionbus::awaitReply(conn, focused, deadlineNs);
+  // All are under way: each is awaited up to the one deadline.
+  dbus::uniqueName(conn, deadlineNs);
+#if DESKTOP_PROBES_WITH_KWIN
+  found.kwin = dbus::ownerFrom(dbus::awaitReply(conn, kwinOwner, deadlineNs).get());
+#endif
+#if DESKTOP_PROBES_WITH_GNOME
+  found.gnomeShell = dbus::ownerFrom(dbus::awaitReply(conn, shellOwner, deadlineNs).get());
+  std::string extension = dbus::ownerFrom(dbus::awaitReply(conn, extensionOwner, deadlineNs).get());
+  dbus::Message versionReply = dbus::awaitReply(conn, version, deadlineNs);
+  dbus::Message focusedReply = dbus::awaitReply(conn, focused, deadlineNs);
   // The bus names the replying connection as the reply's sender.
-  auto fromShell = [&](const sessionbus::Message& reply) {
+  auto fromShell = [&](const dbus::Message& reply) {
     return reply && dbus_message_has_sender(reply.get(), found.gnomeShell.c_str());
   };
   if (!found.gnomeShell.empty() && extension == found.gnomeShell && fromShell(versionReply) &&
@@ -40,7 +50,8 @@ BusDesktops askBusDesktops(std::int64_t deadlineNs) {
     found.extension = extension;
     if (fromShell(focusedReply)) found.focusedPid = std::move(focusedReply);
   }
+#endif
   return found;
 }
 
-}  // namespace platform::linux_layer
+}  // namespace platform::linux_desktop

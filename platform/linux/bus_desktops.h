@@ -8,7 +8,7 @@
 
 #include "platform/dbus/session_bus.h"
 
-namespace platform::linux_layer {
+namespace platform::linux_desktop {
 
 struct BusDesktops {
   // The run's connection, for the backend chosen to take over; null when the bus did not answer.
@@ -21,12 +21,12 @@ struct BusDesktops {
   std::string extension;
   // The extension's FocusedPid() reply, asked in the same round (a probe's first question does not
   // depend on the choice, only its trust does); kept only from the trusted owner.
-  sessionbus::Message focusedPid;
+  dbus::Message focusedPid;
 };
 
 // Connects, then sends Hello, the owners of org.gnome.Shell, org.desktopprobes.Shell and
 // org.kde.KWin, and the extension's Version() and FocusedPid() together, and takes what came by
 // deadlineNs (monotonic). Hello's answer is awaited too: a KWin query needs our unique name.
-BusDesktops askBusDesktops(std::int64_t deadlineNs);
+BusDesktops openBusAndAskDesktops(std::int64_t deadlineNs);
 
-}  // namespace platform::linux_layer
+}  // namespace platform::linux_desktop

@@ -1,4 +1,19 @@
 // What each Linux desktop backend answers; the layer picks one of them per process.
+//
+// Every backend folder (platform/<backend>/, namespace platform::<backend>) has the same shape,
+// so one concern reads the same across backends:
+//   <backend>_backend.h        the operations this table takes from it, and the check that opens
+//                              its channel, named for what it keeps (keepSocketConnection,
+//                              keepShellConnection)
+//   state.h                    all it keeps between calls: one struct, one per process
+//   connection.h/.cpp          reaching the desktop: its channel, its calls under a deadline
+//   queries.cpp                the probe's questions: the frontmost application, the window list
+//   reply_decoding.h/.cpp      the desktop's replies read into plain structs, bad ones refused
+//   window_description.h/.cpp  a decoded window as the platform's description, its layer through
+//                              window_layer.h (no layer numbers of its own)
+//   drag_watch.cpp             the sentry's buttons and drag count, where it has its own
+// A file for what only one backend has is named for what it holds (sway's xwayland_owners, GNOME's
+// shell_interface.h, KWin's query script, X11's atoms and property reads).
 #pragma once
 
 #include <cstdint>
@@ -6,8 +21,16 @@
 
 #include "platform/platform.h"
 
-namespace platform::linux_layer {
+// Which backends this build holds besides X11 (platform/linux/CMakeLists.txt, WITH_<BACKEND>).
+#if !defined(DESKTOP_PROBES_WITH_SWAY) || !defined(DESKTOP_PROBES_WITH_GNOME) || \
+    !defined(DESKTOP_PROBES_WITH_KWIN)
+#error "the build names the desktop backends it holds"
+#endif
+#define DESKTOP_PROBES_WITH_BUS (DESKTOP_PROBES_WITH_GNOME || DESKTOP_PROBES_WITH_KWIN)
 
+namespace platform::linux_desktop {
+
+// One shape for every backend: none needs an adapter to fill it.
 struct DesktopBackend {
   AppRef (*frontmostApplication)();
   std::optional<Value> (*copyOnScreenWindowList)();
@@ -20,4 +43,4 @@ struct DesktopBackend {
 // The backend that answers in this process, chosen at the first call and kept.
 const DesktopBackend& chosenBackend();
 
-}  // namespace platform::linux_layer
+}  // namespace platform::linux_desktop

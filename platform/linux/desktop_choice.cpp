@@ -2,20 +2,30 @@
 // process's life. A compositor's own channel is used only in a Wayland session and only when it
 // answers; X11 (Xwayland included) answers otherwise, honest but partial under Wayland. Every
 // wait before the sentry's input watch is in place happens here, so all of them are bounded:
-// the budgets below, in the order the candidates are asked.
+// the budgets below, in the order the candidates are asked. The list holds the backends this
+// build has (platform/linux/CMakeLists.txt); X11 is always among them.
 #include <cstdlib>
 #include <optional>
 
-#include "bus_desktops.h"
 #include "desktop_backend.h"
-#include "platform/dbus/session_bus.h"
-#include "platform/gnome/gnome_backend.h"
-#include "platform/kwin/kwin_backend.h"
 #include "platform/posix/monotonic_clock.h"
-#include "platform/sway/sway_backend.h"
 #include "platform/x11/x11_backend.h"
 
-namespace platform::linux_layer {
+#if DESKTOP_PROBES_WITH_BUS
+#include "bus_desktops.h"
+#include "platform/dbus/session_bus.h"
+#endif
+#if DESKTOP_PROBES_WITH_GNOME
+#include "platform/gnome/gnome_backend.h"
+#endif
+#if DESKTOP_PROBES_WITH_KWIN
+#include "platform/kwin/kwin_backend.h"
+#endif
+#if DESKTOP_PROBES_WITH_SWAY
+#include "platform/sway/sway_backend.h"
+#endif
+
+namespace platform::linux_desktop {
 
 namespace {
 
@@ -25,21 +35,24 @@ namespace {
 // kShellCallMs for each of its two calls, a chosen KWin kKwinQueryMs for its whole query (sway
 // bounds its own, 500 ms). When no compositor answers, X11 follows with its own 800 ms
 // (platform/x11/probe_session.cpp): 150 + 800 stays under the second.
+#if DESKTOP_PROBES_WITH_BUS
 constexpr int kBusChoiceMs = 150;
-constexpr int kShellCallMs = 250;
-constexpr int kKwinQueryMs = 500;
 constexpr std::int64_t kNsPerMs = 1'000'000;
-
-x11::Pasteboard* x11Board = nullptr;
+#endif
+#if DESKTOP_PROBES_WITH_GNOME
+constexpr int kShellCallMs = 250;
+#endif
+#if DESKTOP_PROBES_WITH_KWIN
+constexpr int kKwinQueryMs = 500;
+#endif
 
 const DesktopBackend kX11 = {
-    x11::frontmostApplication,
-    x11::copyOnScreenWindowList,
-    x11::pressedMouseButtons,
-    [] { x11Board = x11::dragPasteboard(); },
-    [] { return x11::changeCount(x11Board ? x11Board : x11::dragPasteboard()); },
+    x11::frontmostApplication, x11::copyOnScreenWindowList,
+    x11::pressedMouseButtons,  x11::watchDrags,
+    x11::changeCount,
 };
 
+#if DESKTOP_PROBES_WITH_GNOME
 const DesktopBackend kGnome = {
     [] { return gnome::frontmostApplication(kShellCallMs); },
     [] { return gnome::copyOnScreenWindowList(kShellCallMs); },
@@ -55,15 +68,19 @@ const DesktopBackend kGnomeWithoutExtension = {
     kX11.frontmostApplication, kX11.copyOnScreenWindowList, gnome::pressedMouseButtons,
     gnome::watchDrags,         gnome::changeCount,
 };
+#endif
 
 // sway and KWin tell the probe; neither tells anyone of the mouse, so drags are seen through
 // Xwayland, as on X11.
+#if DESKTOP_PROBES_WITH_SWAY
 const DesktopBackend kSway = {
     sway::frontmostApplication, sway::copyOnScreenWindowList,
     kX11.pressedMouseButtons,   kX11.watchDrags,
     kX11.changeCount,
 };
+#endif
 
+#if DESKTOP_PROBES_WITH_KWIN
 const DesktopBackend kKwin = {
     [] { return kwin::frontmostApplication(kKwinQueryMs); },
     [] { return kwin::copyOnScreenWindowList(kKwinQueryMs); },
@@ -74,49 +91,67 @@ const DesktopBackend kKwin = {
     },
     kX11.changeCount,
 };
+#endif
 
-bool inWaylandSession() {
+[[maybe_unused]] bool inWaylandSession() {
   const char* display = std::getenv("WAYLAND_DISPLAY");
   return display && *display;
 }
 
+#if DESKTOP_PROBES_WITH_BUS
 // Asked only when a candidate needs it: not outside Wayland, nor on sway.
 std::optional<BusDesktops> busAnswers;
 
 BusDesktops& bus() {
   if (!busAnswers)
-    busAnswers = askBusDesktops(platform::posix::monotonicNowNs() + kBusChoiceMs * kNsPerMs);
+    busAnswers = openBusAndAskDesktops(platform::posix::monotonicNowNs() + kBusChoiceMs * kNsPerMs);
   return *busAnswers;
 }
 
+#else
+struct BusDesktops {};
+#endif
+
 struct Candidate {
+  // Whether the desktop answers; a check that opens a channel of its own (sway's socket) keeps it
+  // for its backend, and says so in its name.
   bool (*answers)();
   const DesktopBackend* backend;
   // Hands the bus connection over to the backend; null when the backend uses none.
-  void (*takeBus)(BusDesktops&);
+  void (*handOverBus)(BusDesktops&);
 };
 
 // First that answers wins; X11 always does.
 const Candidate kCandidates[] = {
-    {[] { return inWaylandSession() && sway::socketAnswers(); }, &kSway, nullptr},
+#if DESKTOP_PROBES_WITH_SWAY
+    {[] { return inWaylandSession() && sway::keepSocketConnection(); }, &kSway, nullptr},
+#endif
+#if DESKTOP_PROBES_WITH_GNOME
     {[] { return inWaylandSession() && !bus().extension.empty(); }, &kGnome,
-     [](BusDesktops& b) { gnome::useShell(b.conn, b.extension, std::move(b.focusedPid)); }},
+     [](BusDesktops& b) {
+       gnome::keepShellConnection(b.conn, b.extension, std::move(b.focusedPid));
+     }},
     {[] { return inWaylandSession() && !bus().gnomeShell.empty(); }, &kGnomeWithoutExtension,
-     [](BusDesktops& b) { gnome::useShell(b.conn, "", nullptr); }},
+     [](BusDesktops& b) { gnome::keepShellConnection(b.conn, "", nullptr); }},
+#endif
+#if DESKTOP_PROBES_WITH_KWIN
     {[] { return inWaylandSession() && !bus().kwin.empty(); }, &kKwin,
      [](BusDesktops& b) { kwin::useCompositor(b.conn, b.kwin); }},
+#endif
     {[] { return true; }, &kX11, nullptr},
 };
 
 const DesktopBackend& choose() {
   for (const Candidate& c : kCandidates) {
     if (!c.answers()) continue;
-    if (busAnswers && c.takeBus) {
-      c.takeBus(*busAnswers);
+#if DESKTOP_PROBES_WITH_BUS
+    if (busAnswers && c.handOverBus) {
+      c.handOverBus(*busAnswers);
       busAnswers->conn = nullptr;
     } else if (busAnswers) {
-      sessionbus::closeSessionBus(busAnswers->conn);
+      dbus::closeSessionBus(busAnswers->conn);
     }
+#endif
     return *c.backend;
   }
   return kX11;
@@ -129,4 +164,4 @@ const DesktopBackend& chosenBackend() {
   return chosen;
 }
 
-}  // namespace platform::linux_layer
+}  // namespace platform::linux_desktop

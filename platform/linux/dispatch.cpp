@@ -9,32 +9,32 @@ namespace platform {
 // The backends keep their counts themselves; this only stands for "the drag pasteboard".
 struct Pasteboard {};
 
-AppRef frontmostApplication() { return linux_layer::chosenBackend().frontmostApplication(); }
+AppRef frontmostApplication() { return linux_desktop::chosenBackend().frontmostApplication(); }
 
 std::int32_t processIdentifier(const RunningApp& app) { return app.pid; }
 
 std::optional<std::string> bundlePath(const RunningApp& app) {
-  return linux_layer::executablePath(app.pid);
+  return linux_desktop::executablePath(app.pid);
 }
 
 std::optional<Value> copyOnScreenWindowList() {
-  return linux_layer::chosenBackend().copyOnScreenWindowList();
+  return linux_desktop::chosenBackend().copyOnScreenWindowList();
 }
 
-std::uint64_t pressedMouseButtons() { return linux_layer::chosenBackend().pressedMouseButtons(); }
+std::uint64_t pressedMouseButtons() { return linux_desktop::chosenBackend().pressedMouseButtons(); }
 
 Pasteboard* dragPasteboard() {
   static Pasteboard board;
   static bool watching = false;
   if (!watching) {
     watching = true;
-    linux_layer::chosenBackend().watchDrags();
+    linux_desktop::chosenBackend().watchDrags();
   }
   return &board;
 }
 
 std::int64_t changeCount(Pasteboard* /*board*/) {
-  return linux_layer::chosenBackend().changeCount();
+  return linux_desktop::chosenBackend().changeCount();
 }
 
 }  // namespace platform

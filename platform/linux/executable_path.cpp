@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-namespace platform::linux_layer {
+namespace platform::linux_desktop {
 
 std::optional<std::string> executablePath(std::int32_t pid) {
   if (pid <= 0) return std::nullopt;
@@ -22,4 +22,4 @@ std::optional<std::string> executablePath(std::int32_t pid) {
   }
 }
 
-}  // namespace platform::linux_layer
+}  // namespace platform::linux_desktop

@@ -5,11 +5,11 @@
 
 #include "platform/platform.h"
 
-namespace sway {
+namespace platform::sway {
 
-// True when $SWAYSOCK names a socket that accepts us and is served by our own user. The
-// connection it opens is kept for the queries.
-bool socketAnswers();
+// Opens the socket $SWAYSOCK names and keeps the connection for the queries, when it accepts us
+// and is served by our own user; false, with nothing kept, otherwise.
+bool keepSocketConnection();
 
 // The process of the focused view, from one tree; none when the focus is on no view or the tree
 // does not come within the deadline.
@@ -19,4 +19,4 @@ platform::AppRef frontmostApplication();
 // order: owner, layer and bounds.
 std::optional<platform::Value> copyOnScreenWindowList();
 
-}  // namespace sway
+}  // namespace platform::sway

@@ -5,14 +5,14 @@
 #include <array>
 #include <utility>
 
+#include "platform/linux/window_layer.h"
 #include "platform/platform.h"
-#include "platform/x11/window_layer.h"
 
-namespace sway {
+namespace platform::sway {
 
 namespace {
 
-using x11::WindowType;
+using linux_desktop::WindowType;
 
 constexpr std::array<std::pair<std::string_view, WindowType>, 14> kTypeNames = {{
     {"normal", WindowType::kNormal},
@@ -35,10 +35,10 @@ constexpr std::array<std::pair<std::string_view, WindowType>, 14> kTypeNames = {
 
 std::int64_t windowLayer(bool xwayland, std::string_view windowType) {
   if (!xwayland) return 0;
-  x11::LayerTraits traits;
+  linux_desktop::LayerTraits traits;
   for (const auto& [name, type] : kTypeNames)
     if (name == windowType) traits.type = type;
-  return x11::windowLayer(traits);
+  return linux_desktop::windowLayer(traits);
 }
 
 platform::Value describeWindow(const TreeWindow& window) {
@@ -58,4 +58,4 @@ platform::Value describeWindow(const TreeWindow& window) {
   return platform::Value(std::move(description));
 }
 
-}  // namespace sway
+}  // namespace platform::sway

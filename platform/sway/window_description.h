@@ -5,17 +5,17 @@
 #include <string_view>
 
 #include "platform/value.h"
-#include "tree_decoding.h"
+#include "reply_decoding.h"
 
-namespace sway {
+namespace platform::sway {
 
 // 0 for every view but an Xwayland window whose EWMH type (as the compositor names it) is
-// another than normal or dialog: that one sits where the X11 table puts its type. A name not
-// known, "unknown" included, reads as normal there too.
+// another than normal or dialog: that one sits where the Linux layer table puts its type. A name
+// not known, "unknown" included, reads as normal there too.
 std::int64_t windowLayer(bool xwayland, std::string_view windowType);
 
 // Owner, layer and bounds (no alpha: the tree has no opacity); a window that is not visible has
 // no layer or bounds, as a window off screen on X11.
 platform::Value describeWindow(const TreeWindow& window);
 
-}  // namespace sway
+}  // namespace platform::sway

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-namespace sway {
+namespace platform::sway {
 
 Tree withServerOwners(Tree tree, const x11::OwnerLookup& ownersOf) {
   const bool askAll = tree.focusedXwayland;
@@ -36,4 +36,4 @@ Tree withServerOwners(Tree tree, const x11::OwnerLookup& ownersOf) {
   return tree;
 }
 
-}  // namespace sway
+}  // namespace platform::sway

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "platform/x11/server_owners.h"
-#include "tree_decoding.h"
+#include "reply_decoding.h"
 
-namespace sway {
+namespace platform::sway {
 
 // The tree with each Xwayland view's pid replaced by its owner as the X server names it through
 // X-Resource (0, no one's, when it does not say), and the focused process with it: an Xwayland
@@ -14,4 +14,4 @@ namespace sway {
 // is not asked when no view needs it.
 Tree withServerOwners(Tree tree, const x11::OwnerLookup& ownersOf);
 
-}  // namespace sway
+}  // namespace platform::sway

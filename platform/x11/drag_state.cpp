@@ -190,15 +190,14 @@ std::uint64_t pressedMouseButtons() {
   return lastAnswer;
 }
 
-Pasteboard* dragPasteboard() {
+void watchDrags() {
   platform::posix::setQuietPeriodSource(quietPeriod);
   linkReady();
-  return &board;
 }
 
-std::int64_t changeCount(Pasteboard* pasteboard) {
+std::int64_t changeCount() {
   if (x11::isAlive(link)) drainEvents(true);
-  return pasteboard->count;
+  return board.count;
 }
 
 }  // namespace x11

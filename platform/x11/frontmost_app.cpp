@@ -50,7 +50,6 @@ platform::AppRef awaitOwner(const ProbeSession& session, const OwnerRequest& req
   if (!exists) return nullptr;
 
   auto app = std::make_shared<platform::RunningApp>();
-  app->x11Window = request.window;
   if (auto pid = x11::serverPidOf(session, serverPids, request.window))
     app->pid = *pid;
   else if (!fallback.empty() && fallback[0])

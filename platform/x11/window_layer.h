@@ -1,36 +1,13 @@
-// The layer a top-level window sits on, from its EWMH type and state; 0 is the ordinary layer.
+// The layer table every Linux backend shares, under the names the X11 backend has used.
 #pragma once
 
-#include <cstdint>
+#include "platform/linux/window_layer.h"
 
 namespace x11 {
 
-// The EWMH window types the probe tells apart (_NET_WM_WINDOW_TYPE_*).
-enum class WindowType {
-  kNormal,
-  kDialog,
-  kDesktop,
-  kDock,
-  kToolbar,
-  kMenu,
-  kUtility,
-  kSplash,
-  kDropdownMenu,
-  kPopupMenu,
-  kTooltip,
-  kNotification,
-  kCombo,
-  kDnd,
-};
-inline constexpr int kWindowTypeCount = 14;
-
-struct LayerTraits {
-  bool overrideRedirect = false;
-  WindowType type = WindowType::kNormal;  // no type, or none understood, is Normal
-  bool above = false;                     // _NET_WM_STATE_ABOVE
-  bool below = false;                     // _NET_WM_STATE_BELOW
-};
-
-std::int64_t windowLayer(const LayerTraits& traits);
+using platform::linux_desktop::kWindowTypeCount;
+using platform::linux_desktop::LayerTraits;
+using platform::linux_desktop::windowLayer;
+using platform::linux_desktop::WindowType;
 
 }  // namespace x11

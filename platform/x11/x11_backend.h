@@ -12,8 +12,8 @@ platform::AppRef frontmostApplication();
 std::optional<platform::Value> copyOnScreenWindowList();
 std::uint64_t pressedMouseButtons();
 
-struct Pasteboard;
-Pasteboard* dragPasteboard();
-std::int64_t changeCount(Pasteboard* board);
+// The drag selection's watch, started once; the count of its takeovers since then.
+void watchDrags();
+std::int64_t changeCount();
 
 }  // namespace x11

@@ -9,6 +9,8 @@
 
 namespace {
 
+namespace gnome = platform::gnome;
+
 struct MessageDeleter {
   void operator()(DBusMessage* m) const { dbus_message_unref(m); }
 };

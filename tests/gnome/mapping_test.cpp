@@ -4,11 +4,15 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "platform/gnome/window_description.h"
+#include "platform/linux/window_layer.h"
 #include "platform/platform.h"
 
 namespace {
+
+namespace gnome = platform::gnome;
 
 using gnome::ShellWindow;
 using platform::Value;
@@ -16,43 +20,55 @@ using platform::Value;
 // Meta.StackLayer
 constexpr std::int32_t kDesktopLayer = 0, kBottom = 1, kNormal = 2, kTop = 4, kOverride = 7;
 
+using platform::linux_desktop::LayerTraits;
+using platform::linux_desktop::WindowType;
+
+// How the window reads in the Linux layer table; none where the table has no row for it.
+std::optional<LayerTraits> asType(WindowType type) { return LayerTraits{.type = type}; }
+
 struct LayerCase {
   const char* name;
   std::uint32_t type;
   std::int32_t stackLayer;
-  std::int64_t layer;
+  std::optional<LayerTraits> readAs;
 };
 
-TEST(GnomeWindowLayer, MirrorsTheX11Table) {
+TEST(GnomeWindowLayer, ReadsMutterKindsThroughTheLinuxTable) {
+  const LayerTraits overrideRedirect{.overrideRedirect = true};
   const LayerCase cases[] = {
-      {"normal", 0, kNormal, 0},
-      {"dialog", 3, kNormal, 0},
-      {"modal_dialog", 4, kNormal, 0},
-      {"normal_above", 0, kTop, 3},
-      {"normal_below", 0, kBottom, -1},
-      {"normal_in_desktop_layer", 0, kDesktopLayer, -20},
-      {"normal_in_unknown_layer", 0, 3, 3},
-      {"normal_override_redirect", 0, kOverride, 101},
-      {"desktop", 1, kDesktopLayer, -20},
-      {"dock", 2, kTop, 20},
-      {"toolbar", 5, kNormal, 3},
-      {"menu", 6, kNormal, 3},
-      {"utility", 7, kNormal, 3},
-      {"splash", 8, kNormal, 4},
-      {"dropdown_menu", 9, kNormal, 101},
-      {"popup_menu", 10, kNormal, 101},
-      {"tooltip", 11, kNormal, 102},
-      {"tooltip_override_redirect", 11, kOverride, 101},
-      {"notification", 12, kNormal, 103},
-      {"combo", 13, kNormal, 101},
-      {"dnd", 14, kNormal, 104},
-      {"override_other", 15, kNormal, 101},
-      {"unknown_type", 99, kNormal, 3},
+      {"normal", 0, kNormal, asType(WindowType::kNormal)},
+      {"dialog", 3, kNormal, asType(WindowType::kDialog)},
+      {"modal_dialog", 4, kNormal, asType(WindowType::kDialog)},
+      {"normal_above", 0, kTop, LayerTraits{.above = true}},
+      {"normal_below", 0, kBottom, LayerTraits{.below = true}},
+      {"dialog_above", 3, kTop, LayerTraits{.type = WindowType::kDialog, .above = true}},
+      {"normal_in_desktop_layer", 0, kDesktopLayer, asType(WindowType::kDesktop)},
+      {"normal_in_unknown_layer", 0, 3, std::nullopt},
+      {"normal_override_redirect", 0, kOverride, overrideRedirect},
+      {"desktop", 1, kDesktopLayer, asType(WindowType::kDesktop)},
+      {"dock", 2, kTop, asType(WindowType::kDock)},
+      {"toolbar", 5, kNormal, asType(WindowType::kToolbar)},
+      {"menu", 6, kNormal, asType(WindowType::kMenu)},
+      {"utility", 7, kNormal, asType(WindowType::kUtility)},
+      {"splash", 8, kNormal, asType(WindowType::kSplash)},
+      {"dropdown_menu", 9, kNormal, asType(WindowType::kDropdownMenu)},
+      {"popup_menu", 10, kNormal, asType(WindowType::kPopupMenu)},
+      {"tooltip", 11, kNormal, asType(WindowType::kTooltip)},
+      {"tooltip_override_redirect", 11, kOverride, overrideRedirect},
+      {"notification", 12, kNormal, asType(WindowType::kNotification)},
+      {"combo", 13, kNormal, asType(WindowType::kCombo)},
+      {"dnd", 14, kNormal, asType(WindowType::kDnd)},
+      {"override_other", 15, kNormal, overrideRedirect},
+      {"unknown_type", 99, kNormal, std::nullopt},
+      {"unknown_type_override_redirect", 99, kOverride, overrideRedirect},
   };
   for (const LayerCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(gnome::windowLayer(c.type, c.stackLayer), c.layer);
+    const std::int64_t expected = c.readAs ? platform::linux_desktop::windowLayer(*c.readAs)
+                                           : platform::linux_desktop::kUnlistedLayer;
+    EXPECT_EQ(gnome::windowLayer(c.type, c.stackLayer), expected);
   }
+  EXPECT_NE(platform::linux_desktop::kUnlistedLayer, 0) << "an unlisted kind is not ordinary";
 }
 
 const Value* entry(const Value& description, const char* key) {
@@ -87,7 +103,12 @@ TEST(GnomeWindowDescription, ReadsAsOnX11) {
       {"opacity_above_one", {0, kNormal, false, true, 7.5, 640, 480}, 0, 1.0, 640, 480},
       {"opacity_below_zero", {0, kNormal, false, true, -0.5, 640, 480}, 0, 0.0, 640, 480},
       {"negative_size", {0, kNormal, false, true, 1.0, -640, -1}, 0, 1.0, 0, 0},
-      {"utility", {7, kNormal, false, true, 1.0, 640, 480}, 3, 1.0, 640, 480},
+      {"utility",
+       {7, kNormal, false, true, 1.0, 640, 480},
+       platform::linux_desktop::windowLayer(*asType(WindowType::kUtility)),
+       1.0,
+       640,
+       480},
   };
   for (const DescriptionCase& c : cases) {
     SCOPED_TRACE(c.name);

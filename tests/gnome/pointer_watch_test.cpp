@@ -13,6 +13,8 @@
 
 namespace {
 
+namespace gnome = platform::gnome;
+
 using namespace std::chrono_literals;
 using namespace gnometest;
 

@@ -14,10 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sway/ipc_client.h"
 #include "platform/posix/monotonic_clock.h"
+#include "platform/sway/connection.h"
 
 namespace {
+
+namespace sway = platform::sway;
 
 using namespace std::chrono_literals;
 

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/sway/tree_decoding.h"
+#include "platform/sway/reply_decoding.h"
 
 namespace {
+
+namespace sway = platform::sway;
 
 using sway::decodeTree;
 using sway::Tree;

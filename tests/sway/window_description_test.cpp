@@ -1,47 +1,60 @@
-// The tree's windows as window descriptions: layers (Xwayland types through the X11 table),
+// The tree's windows as window descriptions: layers (Xwayland types through the Linux table),
 // bounds, and what a window that is not visible reads as.
 #include <gtest/gtest.h>
 
+#include "platform/linux/window_layer.h"
 #include "platform/platform.h"
 #include "platform/sway/window_description.h"
 
 namespace {
 
+namespace sway = platform::sway;
+
 using platform::Value;
+
+using platform::linux_desktop::LayerTraits;
+using platform::linux_desktop::WindowType;
+
+// The Linux table's layer for a window of this type and no other trait.
+std::int64_t tableLayer(WindowType type) {
+  return platform::linux_desktop::windowLayer(LayerTraits{.type = type});
+}
 
 struct LayerCase {
   bool xwayland;
   const char* type;
-  std::int64_t layer;
+  WindowType readAs;
 };
 
 TEST(SwayWindowLayer, OnlyXwaylandTypesLeaveTheOrdinaryLayer) {
   const LayerCase cases[] = {
-      {false, "", 0},
-      {false, "utility", 0},  // a native window has no EWMH type: whatever is there is ignored
-      {true, "normal", 0},
-      {true, "dialog", 0},
-      {true, "unknown", 0},
-      {true, "", 0},
-      {true, "something_new", 0},
-      {true, "utility", 3},
-      {true, "toolbar", 3},
-      {true, "menu", 3},
-      {true, "splash", 4},
-      {true, "dock", 20},
-      {true, "desktop", -20},
-      {true, "dropdown_menu", 101},
-      {true, "popup_menu", 101},
-      {true, "combo", 101},
-      {true, "tooltip", 102},
-      {true, "notification", 103},
-      {true, "dnd", 104},
-      {true, "Utility", 0},  // names are the compositor's, exactly
+      {false, "", WindowType::kNormal},
+      // A native window has no EWMH type: whatever is there is ignored.
+      {false, "utility", WindowType::kNormal},
+      {true, "normal", WindowType::kNormal},
+      {true, "dialog", WindowType::kDialog},
+      {true, "unknown", WindowType::kNormal},
+      {true, "", WindowType::kNormal},
+      {true, "something_new", WindowType::kNormal},
+      {true, "utility", WindowType::kUtility},
+      {true, "toolbar", WindowType::kToolbar},
+      {true, "menu", WindowType::kMenu},
+      {true, "splash", WindowType::kSplash},
+      {true, "dock", WindowType::kDock},
+      {true, "desktop", WindowType::kDesktop},
+      {true, "dropdown_menu", WindowType::kDropdownMenu},
+      {true, "popup_menu", WindowType::kPopupMenu},
+      {true, "combo", WindowType::kCombo},
+      {true, "tooltip", WindowType::kTooltip},
+      {true, "notification", WindowType::kNotification},
+      {true, "dnd", WindowType::kDnd},
+      {true, "Utility", WindowType::kNormal},  // names are the compositor's, exactly
   };
   for (const LayerCase& c : cases) {
     SCOPED_TRACE(std::string(c.xwayland ? "xwayland " : "native ") + c.type);
-    EXPECT_EQ(sway::windowLayer(c.xwayland, c.type), c.layer);
+    EXPECT_EQ(sway::windowLayer(c.xwayland, c.type), tableLayer(c.readAs));
   }
+  EXPECT_NE(sway::windowLayer(true, "utility"), 0) << "a utility is off the ordinary layer";
 }
 
 const Value* entry(const Value::Dict& dict, const char* key) { return platform::find(dict, key); }
@@ -58,7 +71,8 @@ TEST(SwayWindowDescription, VisibleWindowHasLayerAndBoundsButNoAlpha) {
   const Value::Dict* dict = platform::readDict(&description);
   ASSERT_TRUE(dict);
   EXPECT_EQ(platform::readInt32(entry(*dict, platform::kWindowOwnerPid)), 77);
-  EXPECT_EQ(platform::readInt64(entry(*dict, platform::kWindowLayer)), 3);
+  EXPECT_EQ(platform::readInt64(entry(*dict, platform::kWindowLayer)),
+            tableLayer(WindowType::kUtility));
   EXPECT_EQ(entry(*dict, platform::kWindowAlpha), nullptr);
   const Value::Dict* bounds = platform::readDict(entry(*dict, platform::kWindowBounds));
   ASSERT_TRUE(bounds);

@@ -11,6 +11,8 @@
 
 namespace {
 
+namespace sway = platform::sway;
+
 using sway::Tree;
 using sway::TreeWindow;
 

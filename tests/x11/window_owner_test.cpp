@@ -155,15 +155,15 @@ TEST_F(OwnerWithoutXRes, WmPidTrustedOnlyFromThisHost) {
 }
 
 TEST(ExecutablePath, OfThisProcessAndOfNone) {
-  EXPECT_EQ(platform::linux_layer::executablePath(getpid()),
+  EXPECT_EQ(platform::linux_desktop::executablePath(getpid()),
             std::filesystem::read_symlink("/proc/self/exe").string());
-  EXPECT_EQ(platform::linux_layer::executablePath(0), std::nullopt);
-  EXPECT_EQ(platform::linux_layer::executablePath(-1), std::nullopt);
+  EXPECT_EQ(platform::linux_desktop::executablePath(0), std::nullopt);
+  EXPECT_EQ(platform::linux_desktop::executablePath(-1), std::nullopt);
 
   pid_t gone = fork();
   if (gone == 0) _exit(0);
   waitpid(gone, nullptr, 0);
-  EXPECT_EQ(platform::linux_layer::executablePath(gone), std::nullopt);
+  EXPECT_EQ(platform::linux_desktop::executablePath(gone), std::nullopt);
 }
 
 TEST(ExecutablePath, KeepsEveryByteOfALongOddPath) {
@@ -181,7 +181,7 @@ TEST(ExecutablePath, KeepsEveryByteOfALongOddPath) {
   // The exec has happened once the link names the copy.
   std::optional<std::string> path;
   for (int i = 0; i < 200 && path != program; ++i) {
-    path = platform::linux_layer::executablePath(child);
+    path = platform::linux_desktop::executablePath(child);
     usleep(5000);
   }
   EXPECT_EQ(path, program);

@@ -2,7 +2,7 @@
 // 0.
 #include "window_layer.h"
 
-namespace x11 {
+namespace platform::linux_desktop {
 
 // The first row that matches gives the layer:
 //   override-redirect (unmanaged pop-ups, whatever their type)   101
@@ -50,4 +50,4 @@ std::int64_t windowLayer(const LayerTraits& traits) {
   return 0;
 }
 
-}  // namespace x11
+}  // namespace platform::linux_desktop

@@ -1,6 +1,6 @@
 // The IPC framing: "i3-ipc", then the payload's length and the message type, both 32-bit
 // little-endian, then the payload.
-#include "ipc_client.h"
+#include "connection.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -12,7 +12,7 @@
 
 #include "platform/posix/monotonic_clock.h"
 
-namespace sway {
+namespace platform::sway {
 
 namespace {
 
@@ -104,4 +104,4 @@ std::optional<std::string> exchange(int fd, std::uint32_t type, std::int64_t dea
   return payload;
 }
 
-}  // namespace sway
+}  // namespace platform::sway

@@ -1,18 +1,14 @@
-// The process's one connection to the extension, shared by the probe's calls and the sentry.
+// Reaching our extension: the shell's bus name and calls to the extension's object.
 #pragma once
 
 #include <dbus/dbus.h>
 
 #include "shell_interface.h"
 
-namespace gnome {
+namespace platform::gnome {
 
 // The shell's own name: our extension's name is trusted only from the connection holding it.
 inline constexpr const char* kGnomeShellBusName = "org.gnome.Shell";
-
-// Null until the desktop choice handed over its connection, or after it was lost and not yet
-// opened again.
-DBusConnection*& shellConnection();
 
 // A method call on our extension's object, addressed to destination (a well-formed bus name: the
 // extension's, or its owner's unique name), which never starts a service to answer it.
@@ -23,4 +19,4 @@ inline DBusMessage* newShellCall(const char* member, const char* destination = k
   return call;
 }
 
-}  // namespace gnome
+}  // namespace platform::gnome

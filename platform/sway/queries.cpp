@@ -6,32 +6,33 @@
 #include <cstdlib>
 #include <memory>
 
-#include "ipc_client.h"
+#include "connection.h"
 #include "platform/linux/running_app.h"
 #include "platform/posix/monotonic_clock.h"
+#include "reply_decoding.h"
+#include "state.h"
 #include "sway_backend.h"
-#include "tree_decoding.h"
 #include "window_description.h"
 #include "xwayland_owners.h"
 
-namespace sway {
+namespace platform::sway {
 
 namespace {
 
 // The whole query: write, wait and read.
 constexpr std::int64_t kQueryDeadlineNs = 500'000'000;
 
-int connection = -1;
-std::optional<Tree> lastTree;
-
 }  // namespace
 
-bool socketAnswers() {
+bool keepSocketConnection() {
+  int& connection = state().connection;
   if (connection < 0) connection = connectIpc(std::getenv("SWAYSOCK"));
   return connection >= 0;
 }
 
 platform::AppRef frontmostApplication() {
+  int& connection = state().connection;
+  std::optional<Tree>& lastTree = state().lastTree;
   lastTree.reset();
   if (connection < 0) return nullptr;
   std::optional<std::string> reply =
@@ -51,6 +52,7 @@ platform::AppRef frontmostApplication() {
 }
 
 std::optional<platform::Value> copyOnScreenWindowList() {
+  const std::optional<Tree>& lastTree = state().lastTree;
   platform::Value::List list;
   if (!lastTree || !lastTree->focusedPid) return platform::Value(std::move(list));
   const std::int32_t pid = *lastTree->focusedPid;
@@ -61,4 +63,4 @@ std::optional<platform::Value> copyOnScreenWindowList() {
   return platform::Value(std::move(list));
 }
 
-}  // namespace sway
+}  // namespace platform::sway

@@ -11,15 +11,16 @@
 #include <cstring>
 #include <string>
 
+#include "connection.h"
 #include "gnome_backend.h"
 #include "platform/dbus/session_bus.h"
 #include "platform/posix/monotonic_clock.h"
 #include "platform/posix/quiet_period.h"
 #include "reply_decoding.h"
-#include "shell_channel.h"
 #include "shell_interface.h"
+#include "state.h"
 
-namespace gnome {
+namespace platform::gnome {
 
 namespace {
 
@@ -29,45 +30,25 @@ constexpr std::int64_t kReconnectPauseNs = kNsPerSecond;
 // this keeps up with about 64 KiB of other traffic a tick without letting it stretch the tick.
 constexpr int kReadsPerTick = 16;
 
-// Plain data only: the process may end from another thread while a tick runs.
-bool watching = false;
-bool filterAdded = false;
-std::int64_t lastAttemptNs = 0;
-// The unique names owning the shell's name and the extension's, as the bus last said.
-std::string shellOwner;
-std::string probesOwner;
-dbus_uint32_t shellOwnerCall = 0;
-dbus_uint32_t probesOwnerCall = 0;
-// The owner our Watch went to: only its reply and signals count.
-std::string watched;
-dbus_uint32_t watchCall = 0;
-// The last drag counter that owner announced: our count moves by its differences only, so a new
-// owner (a re-enabled extension counting from 0) or a reconnection never moves it by itself.
-bool hasOwnerCount = false;
-std::uint64_t ownerCount = 0;
-bool primaryDown = false;
-std::int64_t count = 0;
-// Set when a message turns the button from up to down: the dispatch stops there for this tick,
-// so the press is read before the drag it starts, even when both came in the same tick.
-bool pressArrived = false;
+DragWatchState& drags = state().drags;
 
 using platform::posix::monotonicNowNs;
 
 void apply(const PointerReading& reading) {
-  if (hasOwnerCount && reading.dragCount > ownerCount)
-    count = static_cast<std::int64_t>(static_cast<std::uint64_t>(count) +
-                                      (reading.dragCount - ownerCount));
-  hasOwnerCount = true;
-  ownerCount = reading.dragCount;
-  if (reading.primaryDown && !primaryDown) pressArrived = true;
-  primaryDown = reading.primaryDown;
+  if (drags.hasOwnerCount && reading.dragCount > drags.ownerCount)
+    drags.count = static_cast<std::int64_t>(static_cast<std::uint64_t>(drags.count) +
+                                            (reading.dragCount - drags.ownerCount));
+  drags.hasOwnerCount = true;
+  drags.ownerCount = reading.dragCount;
+  if (reading.primaryDown && !drags.primaryDown) drags.pressArrived = true;
+  drags.primaryDown = reading.primaryDown;
 }
 
 void forgetWatched() {
-  watched.clear();
-  watchCall = 0;
-  hasOwnerCount = false;
-  primaryDown = false;
+  drags.watched.clear();
+  drags.watchCall = 0;
+  drags.hasOwnerCount = false;
+  drags.primaryDown = false;
 }
 
 // A unique connection name, or "": anything else must not become a destination.
@@ -96,17 +77,17 @@ DBusMessage* busCall(const char* member, const char* arg) {
 // Watches the extension when the shell owns its name, and forgets it when not; sent to the
 // owner's unique name, so a change of owner meanwhile cannot take the call elsewhere.
 void followOwners(DBusConnection* conn) {
-  bool trusted = !probesOwner.empty() && probesOwner == shellOwner;
-  if (trusted && watched == probesOwner) return;
+  bool trusted = !drags.probesOwner.empty() && drags.probesOwner == drags.shellOwner;
+  if (trusted && drags.watched == drags.probesOwner) return;
   forgetWatched();
   if (!trusted) return;
-  watched = probesOwner;
+  drags.watched = drags.probesOwner;
   DBusMessage* call = newShellCall("Watch");
-  if (call && !dbus_message_set_destination(call, watched.c_str())) {
+  if (call && !dbus_message_set_destination(call, drags.watched.c_str())) {
     dbus_message_unref(call);
     call = nullptr;
   }
-  watchCall = send(conn, call);
+  drags.watchCall = send(conn, call);
 }
 
 bool fromBus(DBusMessage* m) { return dbus_message_has_sender(m, DBUS_SERVICE_DBUS); }
@@ -123,8 +104,8 @@ void takeOwnerChange(DBusConnection* conn, DBusMessage* m) {
   if (!dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &oldOwner,
                              DBUS_TYPE_STRING, &newOwner, DBUS_TYPE_INVALID))
     return;
-  if (std::strcmp(name, kGnomeShellBusName) == 0) shellOwner = uniqueName(newOwner);
-  else if (std::strcmp(name, kShellBusName) == 0) probesOwner = uniqueName(newOwner);
+  if (std::strcmp(name, kGnomeShellBusName) == 0) drags.shellOwner = uniqueName(newOwner);
+  else if (std::strcmp(name, kShellBusName) == 0) drags.probesOwner = uniqueName(newOwner);
   else return;
   followOwners(conn);
 }
@@ -134,7 +115,7 @@ void takeOwnerChange(DBusConnection* conn, DBusMessage* m) {
 void takeOwnerReply(DBusConnection* conn, DBusMessage* m, std::string& owner) {
   const char* name = nullptr;
   owner.clear();
-  if (sessionbus::carries(m, DBUS_TYPE_STRING_AS_STRING) &&
+  if (dbus::carries(m, DBUS_TYPE_STRING_AS_STRING) &&
       dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID))
     owner = uniqueName(name);
   followOwners(conn);
@@ -149,7 +130,7 @@ DBusHandlerResult onMessage(DBusConnection* conn, DBusMessage* m, void* /*unused
     return DBUS_HANDLER_RESULT_HANDLED;
   }
   const char* sender = dbus_message_get_sender(m);
-  const bool fromWatched = sender && !watched.empty() && watched == sender;
+  const bool fromWatched = sender && !drags.watched.empty() && drags.watched == sender;
   if (type == DBUS_MESSAGE_TYPE_SIGNAL) {
     if (fromWatched && dbus_message_is_signal(m, kShellInterface, "PointerChanged") &&
         dbus_message_has_path(m, kShellPath)) {
@@ -159,14 +140,14 @@ DBusHandlerResult onMessage(DBusConnection* conn, DBusMessage* m, void* /*unused
   }
   const dbus_uint32_t replyTo = dbus_message_get_reply_serial(m);
   if (replyTo == 0) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
-  if (replyTo == shellOwnerCall && fromBus(m)) {
-    shellOwnerCall = 0;
-    takeOwnerReply(conn, m, shellOwner);
-  } else if (replyTo == probesOwnerCall && fromBus(m)) {
-    probesOwnerCall = 0;
-    takeOwnerReply(conn, m, probesOwner);
-  } else if (replyTo == watchCall && fromWatched) {
-    watchCall = 0;
+  if (replyTo == drags.shellOwnerCall && fromBus(m)) {
+    drags.shellOwnerCall = 0;
+    takeOwnerReply(conn, m, drags.shellOwner);
+  } else if (replyTo == drags.probesOwnerCall && fromBus(m)) {
+    drags.probesOwnerCall = 0;
+    takeOwnerReply(conn, m, drags.probesOwner);
+  } else if (replyTo == drags.watchCall && fromWatched) {
+    drags.watchCall = 0;
     if (auto reading = decodePointer(m)) apply(*reading);
   }
   return DBUS_HANDLER_RESULT_HANDLED;
@@ -175,42 +156,42 @@ DBusHandlerResult onMessage(DBusConnection* conn, DBusMessage* m, void* /*unused
 // Subscribes to both names' changes before asking their owners, so that no change after an
 // answer can be missed.
 void subscribe(DBusConnection* conn) {
-  filterAdded = dbus_connection_add_filter(conn, onMessage, nullptr, nullptr);
-  if (!filterAdded) return;
+  drags.filterAdded = dbus_connection_add_filter(conn, onMessage, nullptr, nullptr);
+  if (!drags.filterAdded) return;
   for (const char* name : {kGnomeShellBusName, kShellBusName}) {
     std::string rule = std::string("type='signal',sender='") + DBUS_SERVICE_DBUS + "',path='" +
                        DBUS_PATH_DBUS + "',interface='" + DBUS_INTERFACE_DBUS +
                        "',member='NameOwnerChanged',arg0='" + name + "'";
-    sessionbus::sendWithoutReply(conn, busCall("AddMatch", rule.c_str()));
+    dbus::sendWithoutReply(conn, busCall("AddMatch", rule.c_str()));
   }
-  shellOwnerCall = send(conn, busCall("GetNameOwner", kGnomeShellBusName));
-  probesOwnerCall = send(conn, busCall("GetNameOwner", kShellBusName));
+  drags.shellOwnerCall = send(conn, busCall("GetNameOwner", kGnomeShellBusName));
+  drags.probesOwnerCall = send(conn, busCall("GetNameOwner", kShellBusName));
 }
 
 void loseConnection() {
-  DBusConnection*& conn = shellConnection();
-  if (conn && filterAdded) dbus_connection_remove_filter(conn, onMessage, nullptr);
-  filterAdded = false;
-  sessionbus::closeSessionBus(conn);
-  shellOwner.clear();
-  probesOwner.clear();
-  shellOwnerCall = 0;
-  probesOwnerCall = 0;
+  DBusConnection*& conn = state().connection;
+  if (conn && drags.filterAdded) dbus_connection_remove_filter(conn, onMessage, nullptr);
+  drags.filterAdded = false;
+  dbus::closeSessionBus(conn);
+  drags.shellOwner.clear();
+  drags.probesOwner.clear();
+  drags.shellOwnerCall = 0;
+  drags.probesOwnerCall = 0;
   forgetWatched();
-  lastAttemptNs = monotonicNowNs();
+  drags.lastAttemptNs = monotonicNowNs();
 }
 
 // A connection to read, opened again at most once a second after a loss; never waits.
 DBusConnection* connection() {
-  DBusConnection*& conn = shellConnection();
+  DBusConnection*& conn = state().connection;
   if (conn) {
-    if (!filterAdded) subscribe(conn);
+    if (!drags.filterAdded) subscribe(conn);
     return conn;
   }
   std::int64_t now = monotonicNowNs();
-  if (now - lastAttemptNs < kReconnectPauseNs) return nullptr;
-  lastAttemptNs = now;
-  conn = sessionbus::openSessionBus();
+  if (now - drags.lastAttemptNs < kReconnectPauseNs) return nullptr;
+  drags.lastAttemptNs = now;
+  conn = dbus::openSessionBus();
   if (conn) subscribe(conn);
   return conn;
 }
@@ -227,11 +208,11 @@ bool socketHasData(DBusConnection* conn) {
 void takeArrivals() {
   DBusConnection* conn = connection();
   if (!conn) return;
-  pressArrived = false;
-  for (int reads = 0; reads < kReadsPerTick && !pressArrived; ++reads) {
+  drags.pressArrived = false;
+  for (int reads = 0; reads < kReadsPerTick && !drags.pressArrived; ++reads) {
     if (reads > 0 && !socketHasData(conn)) break;
     dbus_connection_read_write(conn, 0);
-    while (!pressArrived &&
+    while (!drags.pressArrived &&
            dbus_connection_get_dispatch_status(conn) == DBUS_DISPATCH_DATA_REMAINS)
       dbus_connection_dispatch(conn);
     if (!dbus_connection_get_is_connected(conn)) break;
@@ -243,9 +224,9 @@ void takeArrivals() {
 // connection, the next attempt is due: the run loop may sleep until then. Messages already taken
 // off the socket, or still to send, must be seen to first: they would not wake the sleep.
 std::optional<platform::posix::QuietPeriod> quietPeriod() {
-  if (primaryDown) return std::nullopt;
-  DBusConnection* conn = shellConnection();
-  if (!conn) return platform::posix::QuietPeriod{-1, lastAttemptNs + kReconnectPauseNs};
+  if (drags.primaryDown) return std::nullopt;
+  DBusConnection* conn = state().connection;
+  if (!conn) return platform::posix::QuietPeriod{-1, drags.lastAttemptNs + kReconnectPauseNs};
   int fd = -1;
   if (dbus_connection_get_dispatch_status(conn) != DBUS_DISPATCH_COMPLETE ||
       dbus_connection_has_messages_to_send(conn) || !dbus_connection_get_unix_fd(conn, &fd))
@@ -258,19 +239,19 @@ std::optional<platform::posix::QuietPeriod> quietPeriod() {
 
 void watchDrags() {
   platform::posix::setQuietPeriodSource(quietPeriod);
-  watching = true;
-  lastAttemptNs = monotonicNowNs();
+  drags.watching = true;
+  drags.lastAttemptNs = monotonicNowNs();
   connection();
 }
 
 std::uint64_t pressedMouseButtons() {
-  if (!watching) watchDrags();
+  if (!drags.watching) watchDrags();
   takeArrivals();
-  return primaryDown ? 1 : 0;
+  return drags.primaryDown ? 1 : 0;
 }
 
 // What came in with the last reading of the buttons: reading more here could take the press and
 // the drag it starts in one step, and the sentry would see no change between them.
-std::int64_t changeCount() { return count; }
+std::int64_t changeCount() { return drags.count; }
 
-}  // namespace gnome
+}  // namespace platform::gnome

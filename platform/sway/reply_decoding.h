@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sway {
+namespace platform::sway {
 
 // A view: a node of type con or floating_con with a process id, or an Xwayland one.
 struct TreeWindow {
@@ -36,4 +36,4 @@ struct Tree {
 // as if they were, they only ever occur in titles), or nests deeper than any real tree.
 std::optional<Tree> decodeTree(std::string text);
 
-}  // namespace sway
+}  // namespace platform::sway

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace sway {
+namespace platform::sway {
 
 // Message types of the IPC protocol that we send.
 inline constexpr std::uint32_t kGetTree = 4;
@@ -22,4 +22,4 @@ int connectIpc(const char* path);
 // wrong (magic, a reply of another type, a length over the cap), or any call fails.
 std::optional<std::string> exchange(int fd, std::uint32_t type, std::int64_t deadlineNs);
 
-}  // namespace sway
+}  // namespace platform::sway

@@ -1,11 +1,11 @@
 // One SAX pass over the reply: no document tree is built, only the few fields of each node kept.
-#include "tree_decoding.h"
+#include "reply_decoding.h"
 
 #include <nlohmann/json.hpp>
 
 #include <limits>
 
-namespace sway {
+namespace platform::sway {
 
 namespace {
 
@@ -268,4 +268,4 @@ std::optional<Tree> decodeTree(std::string text) {
   return tree;
 }
 
-}  // namespace sway
+}  // namespace platform::sway
