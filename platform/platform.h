@@ -35,11 +35,12 @@ extern const char* const kWindowBounds;
 inline constexpr const char* kBoundsWidth = "Width";
 inline constexpr const char* kBoundsHeight = "Height";
 
-// The on-screen windows of every process, desktop elements left out, front to back, as a list
-// of descriptions; absent when the query fails. The caller owns the result. A description's
-// values may be deferred: they are fetched on first reading, so that windows the caller rejects
-// early cost nothing more. A window found gone or off screen by then reads as having no layer
-// and no bounds.
+// The on-screen windows, desktop elements left out, front to back, as a list of descriptions;
+// absent when the query fails. The caller owns the result. On macOS the windows of every process.
+// On Linux only the windows of the frontmost application's process as the last
+// frontmostApplication() found it, the only windows the window rule accepts (GNOME's extension
+// tells of no other process); on X11, GNOME and sway an empty list when that call found no
+// process or none was made.
 std::optional<Value> copyOnScreenWindowList();
 
 // The mouse buttons down right now, system-wide; bit 0 is the primary button.

@@ -105,11 +105,7 @@ std::shared_ptr<x11::DetailsRequest> prefetchOwnerWindows(
   return x11::requestWindowDetails(session, windows);
 }
 
-}  // namespace
-
-namespace x11 {
-
-platform::AppRef frontmostApplication() {
+platform::AppRef findFrontmost() {
   x11::PipeGuard guard;
   std::shared_ptr<ProbeSession> session = x11::probeSession();
   if (!session) return nullptr;
@@ -150,6 +146,16 @@ platform::AppRef frontmostApplication() {
   auto topLevel = focusedTopLevel(*session, *survey.focus);
   if (!topLevel) return nullptr;
   return ownerOf(*session, *topLevel);
+}
+
+}  // namespace
+
+namespace x11 {
+
+platform::AppRef frontmostApplication() {
+  platform::AppRef app = findFrontmost();
+  x11::setFrontmostPid(app && app->pid > 0 ? std::optional(app->pid) : std::nullopt);
+  return app;
 }
 
 }  // namespace x11

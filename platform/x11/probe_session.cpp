@@ -14,6 +14,7 @@ namespace x11 {
 namespace {
 
 bool runStarted = false;
+std::optional<std::int32_t> runFrontmostPid;
 
 std::shared_ptr<ProbeSession> open(const char* displayName) {
   auto session = std::make_shared<ProbeSession>();
@@ -40,9 +41,11 @@ std::shared_ptr<ProbeSession> open(const char* displayName) {
   return session;
 }
 
+// Never destroyed: at exit the kernel closes the connection, and the report line, flushed after
+// the static destructors, goes out without waiting for a shutdown and a close first.
 std::shared_ptr<ProbeSession>& keptSession() {
-  static std::shared_ptr<ProbeSession> kept;
-  return kept;
+  static auto* kept = new std::shared_ptr<ProbeSession>();
+  return *kept;
 }
 
 }  // namespace
@@ -56,7 +59,12 @@ std::optional<xcb_window_t> takeOpeningFocus(ProbeSession& session) {
 void forgetProbeSession() {
   keptSession() = nullptr;
   runStarted = false;
+  runFrontmostPid = std::nullopt;
 }
+
+void setFrontmostPid(std::optional<std::int32_t> pid) { runFrontmostPid = pid; }
+
+std::optional<std::int32_t> frontmostPid() { return runFrontmostPid; }
 
 std::shared_ptr<ProbeSession> probeSession(std::int64_t runBudgetNs) {
   if (!runStarted) {

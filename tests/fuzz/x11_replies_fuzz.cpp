@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::AppRef app = platform::frontmostApplication();
   std::int32_t pid = app ? platform::processIdentifier(*app) : -1;
   if (app && pid == 0) fuzz::broken();  // unknown is -1, never 0
-  // Every value of every window is read, whoever owns it, so that the decoding of each window's
-  // details is reached, not only that of the frontmost application's windows.
+  // Every value of every listed window (the frontmost process's) is read, so that the decoding
+  // of each window's details is reached, not only up to the first window that passes.
   if (std::optional<platform::Value> list = platform::copyOnScreenWindowList()) {
     const platform::Value::List* entries = platform::readList(&*list);
     if (!entries) fuzz::broken();

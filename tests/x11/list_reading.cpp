@@ -29,4 +29,9 @@ std::optional<std::vector<Reading>> readWindowList() {
   return readings;
 }
 
+std::optional<std::vector<Reading>> readFrontmostWindows() {
+  platform::frontmostApplication();
+  return readWindowList();
+}
+
 }  // namespace x11test

@@ -19,7 +19,11 @@ struct Reading {
 
 Reading readEntry(const platform::Value& entry);
 
-// The whole list, read; absent when the query failed.
+// The whole list, read; absent when the query failed. It describes the windows of the process
+// the last frontmost-application query found.
 std::optional<std::vector<Reading>> readWindowList();
+
+// As the probe asks: the frontmost application, then its process's window list, read.
+std::optional<std::vector<Reading>> readFrontmostWindows();
 
 }  // namespace x11test

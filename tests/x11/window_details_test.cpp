@@ -146,7 +146,7 @@ class WindowDetails : public DesktopTest {
       setStacking(wm.get(), {client});
       setActive(wm.get(), client);
 
-      auto list = readWindowList();
+      auto list = readFrontmostWindows();
       ASSERT_TRUE(list);
       ASSERT_EQ(list->size(), 1u);
       const Reading& r = (*list)[0];

@@ -28,6 +28,11 @@ xcb_window_t managedWindow(xcb_connection_t* app, xcb_connection_t* wm, std::uin
   return w;
 }
 
+void focus(xcb_connection_t* wm, xcb_window_t window) {
+  xcb_set_input_focus(wm, XCB_INPUT_FOCUS_NONE, window, XCB_CURRENT_TIME);
+  sync(wm);
+}
+
 class WindowList : public DesktopTest {};
 
 TEST_F(WindowList, StackingListTopmostFirst) {
@@ -36,7 +41,17 @@ TEST_F(WindowList, StackingListTopmostFirst) {
   xcb_window_t b = managedWindow(app.get(), wm.get(), 102);
   xcb_window_t c = managedWindow(app.get(), wm.get(), 103);
   setStacking(wm.get(), {b, a, c});
+  setActive(wm.get(), XCB_WINDOW_NONE);
+  // The list is the frontmost process's: none asked yet, or none found, lists nothing.
   auto list = readWindowList();
+  ASSERT_TRUE(list);
+  EXPECT_TRUE(list->empty());
+  list = readFrontmostWindows();
+  ASSERT_TRUE(list);
+  EXPECT_TRUE(list->empty());
+
+  setActive(wm.get(), a);
+  list = readFrontmostWindows();
   ASSERT_TRUE(list);
   EXPECT_EQ(widths(*list), (std::vector<double>{103, 101, 102}));
 }
@@ -45,7 +60,8 @@ TEST_F(WindowList, PlainClientListWhenThereIsNoStackingList) {
   becomeEwmhManager(wm.get());
   xcb_window_t a = managedWindow(app.get(), wm.get(), 101);
   setWindows(wm.get(), root, "_NET_CLIENT_LIST", {a});
-  auto list = readWindowList();
+  setActive(wm.get(), a);
+  auto list = readFrontmostWindows();
   ASSERT_TRUE(list);
   EXPECT_EQ(widths(*list), (std::vector<double>{101}));
 }
@@ -59,8 +75,8 @@ TEST_F(WindowList, WithoutManagerTheRootsChildrenTopmostFirst) {
   createWindow(app.get(), spec);
   spec.width = 103;
   spec.map = true;
-  createWindow(app.get(), spec);
-  auto list = readWindowList();
+  focus(wm.get(), createWindow(app.get(), spec));
+  auto list = readFrontmostWindows();
   ASSERT_TRUE(list);
   // No WM_STATE is needed here; the unmapped one is listed but reads as off screen.
   EXPECT_EQ(widths(*list), (std::vector<double>{103, -1, 101}));
@@ -74,26 +90,29 @@ TEST_F(WindowList, HostileClientListsGiveNothingWrong) {
   becomeEwmhManager(wm.get());
   xcb_window_t real = managedWindow(app.get(), wm.get(), 101);
   // An id with the app's client bits that names no window: X-Resource alone would call it the
-  // app's, so only the existence check keeps it from counting.
+  // app's, so only the existence check keeps it from counting. The root belongs to no client,
+  // so it is nobody's window to list.
   xcb_window_t never = xcb_generate_id(app.get());
   setStacking(wm.get(), {real, root, never});
-  auto list = readWindowList();
+  setActive(wm.get(), real);
+  auto list = readFrontmostWindows();
   ASSERT_TRUE(list);
-  ASSERT_EQ(list->size(), 3u);
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_EQ((*list)[0].owner, getpid());
   EXPECT_EQ((*list)[0].layer, std::nullopt);
   EXPECT_EQ((*list)[0].size, std::nullopt);
-  EXPECT_EQ((*list)[1].owner, std::nullopt);  // the root belongs to no client
-  EXPECT_EQ((*list)[1].layer, std::nullopt);
-  EXPECT_EQ((*list)[2].layer, 0);
+  EXPECT_EQ((*list)[1].owner, getpid());
+  EXPECT_EQ((*list)[1].layer, 0);
 
   // A stacking list of the wrong type, and no other list: no windows.
   setCardinals(wm.get(), root, "_NET_CLIENT_LIST_STACKING", {real});
-  list = readWindowList();
+  list = readFrontmostWindows();
   ASSERT_TRUE(list);
   EXPECT_TRUE(list->empty());
   EXPECT_FALSE(hasShownWindow(getpid()));
 }
 
+// Both processes' owners come from one request; each is listed only while it is in front.
 TEST_F(WindowList, OwnersOfTwoProcessesInOneRequest) {
   becomeEwmhManager(wm.get());
   ClientProcess other = startClientProcess({"--count", "2"});
@@ -101,13 +120,45 @@ TEST_F(WindowList, OwnersOfTwoProcessesInOneRequest) {
   for (xcb_window_t w : other.windows) setWmState(wm.get(), w, kNormalState);
   xcb_window_t mine = managedWindow(app.get(), wm.get(), 150);
   setStacking(wm.get(), {other.windows[0], mine, other.windows[1]});
-  auto list = readWindowList();
+
+  setActive(wm.get(), other.windows[1]);
+  auto list = readFrontmostWindows();
   ASSERT_TRUE(list);
-  ASSERT_EQ(list->size(), 3u);
+  ASSERT_EQ(list->size(), 2u);
   EXPECT_EQ((*list)[0].owner, other.child.pid);
-  EXPECT_EQ((*list)[1].owner, getpid());
-  EXPECT_EQ((*list)[2].owner, other.child.pid);
+  EXPECT_EQ((*list)[1].owner, other.child.pid);
   EXPECT_TRUE(hasShownWindow(other.child.pid));
+
+  setActive(wm.get(), mine);
+  list = readFrontmostWindows();
+  ASSERT_TRUE(list);
+  EXPECT_EQ(widths(*list), (std::vector<double>{150}));
+  EXPECT_EQ((*list)[0].owner, getpid());
+  EXPECT_FALSE(hasShownWindow(other.child.pid));
+  stopClientProcess(other);
+}
+
+// A window gone that the window manager still lists: the server still names its client as the
+// owner, so it is listed, and reads as off screen.
+TEST_F(WindowList, WindowGoneButStillListedReadsOffScreen) {
+  becomeEwmhManager(wm.get());
+  ClientProcess other = startClientProcess({"--count", "2"});
+  ASSERT_EQ(other.windows.size(), 2u);
+  for (xcb_window_t w : other.windows) setWmState(wm.get(), w, kNormalState);
+  setStacking(wm.get(), other.windows);
+  setActive(wm.get(), other.windows[0]);
+  xcb_destroy_window(wm.get(), other.windows[1]);
+  sync(wm.get());
+
+  auto list = readFrontmostWindows();
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_EQ((*list)[0].owner, other.child.pid);
+  EXPECT_EQ((*list)[0].layer, std::nullopt);
+  EXPECT_EQ((*list)[0].alpha, std::nullopt);
+  EXPECT_EQ((*list)[0].size, std::nullopt);
+  EXPECT_EQ((*list)[1].owner, other.child.pid);
+  EXPECT_EQ((*list)[1].layer, 0);
   stopClientProcess(other);
 }
 
@@ -117,44 +168,49 @@ TEST_F(WindowList, ClientQuittingMidProbeLeavesNothingBehind) {
   ASSERT_EQ(other.windows.size(), 1u);
   setWmState(wm.get(), other.windows[0], kNormalState);
   setStacking(wm.get(), {other.windows[0]});
+  setActive(wm.get(), other.windows[0]);
   pid_t otherPid = other.child.pid;
 
-  std::optional<platform::Value> list = platform::copyOnScreenWindowList();
-  ASSERT_TRUE(list);
+  platform::AppRef front = platform::frontmostApplication();
+  ASSERT_TRUE(front);
+  EXPECT_EQ(platform::processIdentifier(*front), otherPid);
   stopClientProcess(other);
   sync(wm.get());
 
-  ASSERT_EQ(platform::readList(&*list)->size(), 1u);
-  Reading r = readEntry(platform::readList(&*list)->front());
-  EXPECT_EQ(r.owner, otherPid);  // learned before it quit
-  EXPECT_EQ(r.layer, std::nullopt);
-  EXPECT_EQ(r.alpha, std::nullopt);
-  EXPECT_EQ(r.size, std::nullopt);
-  // The window manager has not caught up: its list still names the dead window.
+  // The list right after may still be the picture the frontmost query took; whatever it holds is
+  // the owner learned before the client quit.
+  auto list = readWindowList();
+  ASSERT_TRUE(list);
+  for (const Reading& r : *list) EXPECT_EQ(r.owner, otherPid);
+  // Asked again, the window manager has not caught up: its list still names the dead window,
+  // which no one owns now.
+  list = readWindowList();
+  ASSERT_TRUE(list);
+  EXPECT_TRUE(list->empty());
   EXPECT_FALSE(hasShownWindow(otherPid));
 }
 
+// The server dies between the frontmost query and the list, while the list still has to ask it
+// (its frame) for the window's size.
 TEST_F(WindowList, DisplayDyingMidProbeIsQuiet) {
   becomeEwmhManager(wm.get());
   xcb_window_t w = managedWindow(app.get(), wm.get(), 150);
+  reparentIntoFrame(wm.get(), w, 150, 150, {0, 0, 0, 0}, true);
   setStacking(wm.get(), {w});
   setActive(wm.get(), w);
-  std::optional<platform::Value> list = platform::copyOnScreenWindowList();
-  ASSERT_TRUE(list);
+  platform::AppRef front = platform::frontmostApplication();
+  ASSERT_TRUE(front);
+  EXPECT_EQ(platform::processIdentifier(*front), getpid());
 
   testsupport::stopXvfb(server, true);
-  Reading r;
-  platform::AppRef front;
-  std::optional<platform::Value> again;
+  std::optional<platform::Value> list, again;
   std::string err = stderrDuring([&] {
-    r = readEntry(platform::readList(&*list)->front());
+    list = platform::copyOnScreenWindowList();
     front = platform::frontmostApplication();
     again = platform::copyOnScreenWindowList();
   });
   EXPECT_EQ(err, "");
-  EXPECT_EQ(r.owner, getpid());
-  EXPECT_EQ(r.layer, std::nullopt);
-  EXPECT_EQ(r.size, std::nullopt);
+  EXPECT_FALSE(list);
   EXPECT_FALSE(front);
   EXPECT_FALSE(again);
 }

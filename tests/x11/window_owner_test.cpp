@@ -142,10 +142,13 @@ TEST_F(OwnerWithoutXRes, WmPidTrustedOnlyFromThisHost) {
     platform::AppRef front = platform::frontmostApplication();
     ASSERT_TRUE(front);
     EXPECT_EQ(platform::processIdentifier(*front), c.pid);
+    // The list is that process's windows; with no process found, there is none to list.
     auto list = readWindowList();
     ASSERT_TRUE(list);
-    ASSERT_EQ(list->size(), 1u);
-    EXPECT_EQ((*list)[0].owner, c.pid == -1 ? std::nullopt : std::optional<std::int32_t>(c.pid));
+    ASSERT_EQ(list->size(), c.pid == -1 ? 0u : 1u);
+    if (c.pid != -1) {
+      EXPECT_EQ((*list)[0].owner, c.pid);
+    }
     // A compositor's windows are never judged by that word.
     const std::uint32_t ids[] = {w};
     EXPECT_EQ(x11::serverOwnersOf(ids), std::vector<std::optional<std::int32_t>>{std::nullopt});
