@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <span>
 
 #include "ipc_client.h"
 #include "platform/linux/running_app.h"
@@ -18,8 +19,7 @@ namespace sway {
 
 namespace {
 
-// The whole query: write, wait and read.
-constexpr std::int64_t kQueryDeadlineNs = 500'000'000;
+constexpr std::int64_t kNsPerMs = 1'000'000;
 
 int connection = -1;
 std::optional<Tree> lastTree;
@@ -31,11 +31,11 @@ bool socketAnswers() {
   return connection >= 0;
 }
 
-platform::AppRef frontmostApplication() {
+platform::AppRef frontmostApplication(int queryMs, int ownersMs) {
   lastTree.reset();
   if (connection < 0) return nullptr;
   std::optional<std::string> reply =
-      exchange(connection, kGetTree, platform::posix::monotonicNowNs() + kQueryDeadlineNs);
+      exchange(connection, kGetTree, platform::posix::monotonicNowNs() + queryMs * kNsPerMs);
   if (!reply) {
     // Whatever the compositor sends late would be read as the next reply: never ask it again.
     close(connection);
@@ -43,7 +43,10 @@ platform::AppRef frontmostApplication() {
     return nullptr;
   }
   lastTree = decodeTree(std::move(*reply));
-  if (lastTree) lastTree = withServerOwners(std::move(*lastTree), x11::serverOwnersOf);
+  auto ownersOf = [ownersMs](std::span<const std::uint32_t> windows) {
+    return x11::serverOwnersOf(windows, ownersMs * kNsPerMs);
+  };
+  if (lastTree) lastTree = withServerOwners(std::move(*lastTree), ownersOf);
   if (!lastTree || !lastTree->focusedPid) return nullptr;
   auto app = std::make_shared<platform::RunningApp>();
   app->pid = *lastTree->focusedPid;
