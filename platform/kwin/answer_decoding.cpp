@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <span>
 
 namespace kwin {
 
@@ -171,10 +172,13 @@ KwinAnswer withServerOwners(KwinAnswer answer, const x11::OwnerLookup& ownersOf)
   return answer;
 }
 
-std::optional<KwinAnswer> decodeAnswer(std::string_view text, std::string_view token) {
+std::optional<KwinAnswer> decodeAnswer(std::string_view text, std::string_view token,
+                                       std::int64_t ownersBudgetNs) {
   std::optional<KwinAnswer> answer = readAnswer(text, token);
   if (!answer) return std::nullopt;
-  return withServerOwners(std::move(*answer), x11::serverOwnersOf);
+  return withServerOwners(std::move(*answer), [&](std::span<const std::uint32_t> windows) {
+    return x11::serverOwnersOf(windows, ownersBudgetNs);
+  });
 }
 
 }  // namespace kwin

@@ -20,7 +20,8 @@ std::optional<KwinAnswer> readAnswer(std::string_view json, std::string_view tok
 // an X11 one.
 KwinAnswer withServerOwners(KwinAnswer answer, const x11::OwnerLookup& ownersOf);
 
-// readAnswer, then withServerOwners asking Xwayland.
-std::optional<KwinAnswer> decodeAnswer(std::string_view json, std::string_view token);
+// readAnswer, then withServerOwners asking Xwayland within ownersBudgetNs.
+std::optional<KwinAnswer> decodeAnswer(std::string_view json, std::string_view token,
+                                       std::int64_t ownersBudgetNs);
 
 }  // namespace kwin

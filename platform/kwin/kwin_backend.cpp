@@ -22,12 +22,12 @@ std::string kwinOwner;
 bool asked = false;
 std::optional<KwinAnswer> answer;
 
-void ask(int timeoutMs) {
+void ask(int queryMs, int ownersMs) {
   if (asked) return;
   asked = true;
   if (connection)
-    answer =
-        askKwin(connection, kwinOwner, platform::posix::monotonicNowNs() + timeoutMs * kNsPerMs);
+    answer = askKwin(connection, kwinOwner, platform::posix::monotonicNowNs() + queryMs * kNsPerMs,
+                     ownersMs * kNsPerMs);
   dropConnection();
 }
 
@@ -41,16 +41,16 @@ void useCompositor(DBusConnection* conn, const std::string& owner) {
 
 void dropConnection() { platform::dbus::closeSessionBus(connection); }
 
-platform::AppRef frontmostApplication(int timeoutMs) {
-  ask(timeoutMs);
+platform::AppRef frontmostApplication(int queryMs, int ownersMs) {
+  ask(queryMs, ownersMs);
   if (!answer || answer->pid <= 0) return nullptr;
   auto app = std::make_shared<platform::RunningApp>();
   app->pid = answer->pid;
   return app;
 }
 
-std::optional<platform::Value> copyOnScreenWindowList(int timeoutMs) {
-  ask(timeoutMs);
+std::optional<platform::Value> copyOnScreenWindowList(int queryMs, int ownersMs) {
+  ask(queryMs, ownersMs);
   if (!answer) return std::nullopt;
   platform::Value::List list;
   list.reserve(answer->windows.size());

@@ -16,9 +16,10 @@ void useCompositor(DBusConnection* conn, const std::string& owner);
 // Closes it: a sentry reads X11 under KWin, and keeps no connection it never reads.
 void dropConnection();
 
-// One query answers both, within timeoutMs from the first of them: the active window's process,
-// and that process's windows (the script describes no others), eagerly.
-platform::AppRef frontmostApplication(int timeoutMs);
-std::optional<platform::Value> copyOnScreenWindowList(int timeoutMs);
+// One query answers both, within queryMs from the first of them, then ownersMs for Xwayland's
+// owners of X11 windows: the active window's process, and that process's windows (the script
+// describes no others), eagerly.
+platform::AppRef frontmostApplication(int queryMs, int ownersMs);
+std::optional<platform::Value> copyOnScreenWindowList(int queryMs, int ownersMs);
 
 }  // namespace kwin

@@ -35,6 +35,7 @@ constexpr std::int64_t kNsPerMs = 1'000'000;
 struct Waiting {
   const std::string& owner;
   const std::string& token;
+  std::int64_t ownersBudgetNs;
   std::optional<KwinAnswer> answer;
 };
 
@@ -53,7 +54,7 @@ DBusHandlerResult onAnswer(DBusConnection* conn, DBusMessage* message, void* dat
   if (!waiting->answer && dbus_message_has_sender(message, waiting->owner.c_str()) &&
       dbus_message_has_signature(message, DBUS_TYPE_STRING_AS_STRING) &&
       dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID))
-    waiting->answer = decodeAnswer(text, waiting->token);
+    waiting->answer = decodeAnswer(text, waiting->token, waiting->ownersBudgetNs);
   if (!dbus_message_get_no_reply(message)) replyTo(conn, message, waiting->answer.has_value());
   return DBUS_HANDLER_RESULT_HANDLED;
 }
@@ -144,7 +145,7 @@ void awaitAnswer(DBusConnection* conn, DBusPendingCall*& load, const Waiting& wa
 }  // namespace
 
 std::optional<KwinAnswer> askKwin(DBusConnection* conn, const std::string& kwinOwner,
-                                  std::int64_t deadlineNs) {
+                                  std::int64_t deadlineNs, std::int64_t ownersBudgetNs) {
   if (!platform::dbus::isUniqueName(kwinOwner.c_str())) return std::nullopt;
   const char* ourName = platform::dbus::uniqueName(conn, deadlineNs);
   if (!ourName) return std::nullopt;
@@ -164,7 +165,7 @@ std::optional<KwinAnswer> askKwin(DBusConnection* conn, const std::string& kwinO
   // need not be.
   if (file && !dbus_validate_utf8(file->path.c_str(), nullptr)) removeScriptFile(*file);
 
-  Waiting waiting{kwinOwner, token, std::nullopt};
+  Waiting waiting{kwinOwner, token, ownersBudgetNs, std::nullopt};
   DBusObjectPathVTable vtable{};
   vtable.message_function = onAnswer;
   if (file && file->dirFd >= 0 &&

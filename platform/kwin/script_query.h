@@ -18,10 +18,10 @@ inline constexpr const char* kAnswerInterface = "org.desktopprobes.KWinQuery";
 inline constexpr const char* kAnswerMember = "Answer";
 
 // Asks KWin (kwinOwner, the unique name owning org.kde.KWin) over conn until deadlineNs
-// (monotonic). Absent on any failure and when no answer came in time. Either way the script's
-// unload is queued, written out as far as the deadline allows, and its file removed before it
-// returns.
+// (monotonic); the answer's X11 owners then have ownersBudgetNs more. Absent on any failure and
+// when no answer came in time. Either way the script's unload is queued, written out as far as the
+// deadline allows, and its file removed before it returns.
 std::optional<KwinAnswer> askKwin(DBusConnection* conn, const std::string& kwinOwner,
-                                  std::int64_t deadlineNs);
+                                  std::int64_t deadlineNs, std::int64_t ownersBudgetNs);
 
 }  // namespace kwin

@@ -29,22 +29,29 @@ namespace platform::linux_desktop {
 
 namespace {
 
-// The probe answers within a second whatever hangs. sway's socket is tried without waiting
-// (a local connect either succeeds or is refused at once). The bus then has kBusChoiceMs for
-// connect, authentication and every desktop's question together. A chosen GNOME has
-// kShellCallMs for each of its two calls, a chosen KWin kKwinQueryMs for its whole query (sway
-// bounds its own, 500 ms). When no compositor answers, X11 follows with its own 800 ms
-// (platform/x11/probe_session.cpp): 150 + 800 stays under the second.
-#if DESKTOP_PROBES_WITH_BUS
+// The probe answers within a second whatever hangs: each wait has its share below, and every
+// path through the candidates, its waits summed, leaves kOwnWorkMs of the second for the
+// process's own work (start, /proc reads, the line, exit). sway's socket is tried without waiting
+// (a local connect either succeeds or is refused at once), and sway then has kSwayQueryMs for its
+// tree. The bus has kBusChoiceMs for connect, authentication and every desktop's question
+// together. A chosen GNOME then has kShellCallMs for each of its two calls, a chosen KWin
+// kKwinQueryMs for its whole query. Where sway or KWin name X11 windows, Xwayland is asked their
+// owners within kXwaylandOwnersMs. When no compositor answers, X11 follows with its own budget
+// (kRunBudgetNs in platform/x11/probe_session.h, mirrored here as kX11RunMs).
+constexpr int kSecondMs = 1000;
+constexpr int kOwnWorkMs = 50;
+constexpr int kSwayQueryMs = 500;
 constexpr int kBusChoiceMs = 150;
-constexpr std::int64_t kNsPerMs = 1'000'000;
-#endif
-#if DESKTOP_PROBES_WITH_GNOME
 constexpr int kShellCallMs = 250;
-#endif
-#if DESKTOP_PROBES_WITH_KWIN
-constexpr int kKwinQueryMs = 500;
-#endif
+constexpr int kKwinQueryMs = 400;
+constexpr int kXwaylandOwnersMs = 250;
+constexpr int kX11RunMs = 800;
+static_assert(kSwayQueryMs + kXwaylandOwnersMs + kOwnWorkMs <= kSecondMs, "sway");
+static_assert(kBusChoiceMs + 2 * kShellCallMs + kOwnWorkMs <= kSecondMs, "GNOME");
+static_assert(kBusChoiceMs + kKwinQueryMs + kXwaylandOwnersMs + kOwnWorkMs <= kSecondMs, "KWin");
+static_assert(kBusChoiceMs + kX11RunMs + kOwnWorkMs <= kSecondMs,
+              "X11 after the bus (GNOME without our extension, no compositor answering)");
+constexpr std::int64_t kNsPerMs = 1'000'000;
 
 const DesktopBackend kX11 = {
     x11::frontmostApplication, x11::copyOnScreenWindowList,
@@ -74,16 +81,18 @@ const DesktopBackend kGnomeWithoutExtension = {
 // Xwayland, as on X11.
 #if DESKTOP_PROBES_WITH_SWAY
 const DesktopBackend kSway = {
-    sway::frontmostApplication, sway::copyOnScreenWindowList,
-    kX11.pressedMouseButtons,   kX11.watchDrags,
+    [] { return sway::frontmostApplication(kSwayQueryMs, kXwaylandOwnersMs); },
+    sway::copyOnScreenWindowList,
+    kX11.pressedMouseButtons,
+    kX11.watchDrags,
     kX11.changeCount,
 };
 #endif
 
 #if DESKTOP_PROBES_WITH_KWIN
 const DesktopBackend kKwin = {
-    [] { return kwin::frontmostApplication(kKwinQueryMs); },
-    [] { return kwin::copyOnScreenWindowList(kKwinQueryMs); },
+    [] { return kwin::frontmostApplication(kKwinQueryMs, kXwaylandOwnersMs); },
+    [] { return kwin::copyOnScreenWindowList(kKwinQueryMs, kXwaylandOwnersMs); },
     kX11.pressedMouseButtons,
     [] {
       kwin::dropConnection();

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <span>
 
 #include "connection.h"
 #include "platform/linux/running_app.h"
@@ -19,8 +20,7 @@ namespace platform::sway {
 
 namespace {
 
-// The whole query: write, wait and read.
-constexpr std::int64_t kQueryDeadlineNs = 500'000'000;
+constexpr std::int64_t kNsPerMs = 1'000'000;
 
 }  // namespace
 
@@ -30,13 +30,13 @@ bool keepSocketConnection() {
   return connection >= 0;
 }
 
-platform::AppRef frontmostApplication() {
+platform::AppRef frontmostApplication(int queryMs, int ownersMs) {
   int& connection = state().connection;
   std::optional<Tree>& lastTree = state().lastTree;
   lastTree.reset();
   if (connection < 0) return nullptr;
   std::optional<std::string> reply =
-      exchange(connection, kGetTree, platform::posix::monotonicNowNs() + kQueryDeadlineNs);
+      exchange(connection, kGetTree, platform::posix::monotonicNowNs() + queryMs * kNsPerMs);
   if (!reply) {
     // Whatever the compositor sends late would be read as the next reply: never ask it again.
     close(connection);
@@ -44,7 +44,10 @@ platform::AppRef frontmostApplication() {
     return nullptr;
   }
   lastTree = decodeTree(std::move(*reply));
-  if (lastTree) lastTree = withServerOwners(std::move(*lastTree), x11::serverOwnersOf);
+  auto ownersOf = [ownersMs](std::span<const std::uint32_t> windows) {
+    return x11::serverOwnersOf(windows, ownersMs * kNsPerMs);
+  };
+  if (lastTree) lastTree = withServerOwners(std::move(*lastTree), ownersOf);
   if (!lastTree || !lastTree->focusedPid) return nullptr;
   auto app = std::make_shared<platform::RunningApp>();
   app->pid = *lastTree->focusedPid;

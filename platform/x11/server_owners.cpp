@@ -32,11 +32,12 @@ xcb_window_t rootsActiveWindow(const ProbeSession& session) {
 
 }  // namespace
 
-std::vector<std::optional<std::int32_t>> serverOwnersOf(std::span<const std::uint32_t> windows) {
+std::vector<std::optional<std::int32_t>> serverOwnersOf(std::span<const std::uint32_t> windows,
+                                                        std::int64_t budgetNs) {
   std::vector<std::optional<std::int32_t>> owners(windows.size());
   if (windows.empty()) return owners;
   PipeGuard guard;
-  std::shared_ptr<ProbeSession> session = probeSession(kOwnerBudgetNs);
+  std::shared_ptr<ProbeSession> session = probeSession(budgetNs);
   if (!session || !session->hasXRes) return owners;
 
   std::vector<xcb_window_t> named(windows.begin(), windows.end());

@@ -16,16 +16,14 @@ inline constexpr std::uint32_t kRootsActiveWindow = 0;
 // One answer per window, in the order given: the pid X-Resource names for the window's client,
 // absent when it does not say (no display, no X-Resource, no local pid, a window no longer there,
 // the budget spent). Never _NET_WM_PID: a compositor that trusts that property lets any X client
-// pass for another process. Asked on the probe's one X connection, within kOwnerBudgetNs of
-// waiting in all.
-std::vector<std::optional<std::int32_t>> serverOwnersOf(std::span<const std::uint32_t> windows);
+// pass for another process. Asked on the probe's one X connection, within budgetNs of waiting in
+// all (the caller's share of the probe's second: platform/linux/desktop_choice.cpp).
+std::vector<std::optional<std::int32_t>> serverOwnersOf(std::span<const std::uint32_t> windows,
+                                                        std::int64_t budgetNs);
 
-// serverOwnersOf's shape, for code that is handed it (and tests that hand it a table).
+// serverOwnersOf with its budget bound, for code that is handed it (and tests that hand it a
+// table).
 using OwnerLookup =
     std::function<std::vector<std::optional<std::int32_t>>(std::span<const std::uint32_t>)>;
-
-// The compositor has had its share of the probe's second by then; a healthy Xwayland answers in
-// a few milliseconds.
-inline constexpr std::int64_t kOwnerBudgetNs = 300'000'000;
 
 }  // namespace x11

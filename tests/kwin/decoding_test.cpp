@@ -16,6 +16,7 @@ namespace {
 using nlohmann::json;
 
 const std::string kToken = "00112233445566778899aabbccddeeff";
+constexpr std::int64_t kOwnersBudgetNs = 250'000'000;
 
 json window() {
   return {{"normalWindow", true}, {"dialog", false},       {"dock", false},
@@ -30,7 +31,7 @@ json window() {
 json answer() { return {{"token", kToken}, {"pid", 1234}, {"windows", {window(), window()}}}; }
 
 TEST(KwinDecoding, TheScriptsShapeReadsBack) {
-  auto decoded = kwin::decodeAnswer(answer().dump(), kToken);
+  auto decoded = kwin::decodeAnswer(answer().dump(), kToken, kOwnersBudgetNs);
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->pid, 1234);
   ASSERT_EQ(decoded->windows.size(), 2u);
@@ -107,7 +108,7 @@ TEST(KwinDecoding, OnlyTheExactShapeWithOurTokenIsAnAnswer) {
     SCOPED_TRACE(c.name);
     json a = answer();
     c.apply(a);
-    EXPECT_EQ(kwin::decodeAnswer(a.dump(), kToken).has_value(), c.accepted);
+    EXPECT_EQ(kwin::decodeAnswer(a.dump(), kToken, kOwnersBudgetNs).has_value(), c.accepted);
   }
 }
 
@@ -125,7 +126,7 @@ TEST(KwinDecoding, TextThatIsNoJsonIsNoAnswer) {
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(text.substr(0, 60));
-    EXPECT_FALSE(kwin::decodeAnswer(text, kToken));
+    EXPECT_FALSE(kwin::decodeAnswer(text, kToken, kOwnersBudgetNs));
   }
 }
 
@@ -195,7 +196,7 @@ TEST(KwinOwners, TheServerNamesX11Owners) {
 TEST(KwinDecoding, AnEmptyTokenAcceptsNothing) {
   json a = answer();
   a["token"] = "";
-  EXPECT_FALSE(kwin::decodeAnswer(a.dump(), ""));
+  EXPECT_FALSE(kwin::decodeAnswer(a.dump(), "", kOwnersBudgetNs));
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 namespace {
 
 using namespace x11test;
+// The owners' share of a probe run, as the desktop choice gives it.
+constexpr std::int64_t kBudgetNs = 250'000'000;
 
 std::string hostName() {
   char buf[HOST_NAME_MAX + 1] = {};
@@ -60,14 +62,14 @@ TEST_F(WindowOwner, ServerOwnersOfWindowsById) {
   const std::uint32_t ids[] = {liar.windows[0], own, gone, x11::kRootsActiveWindow, 0x7fffff};
   using Owners = std::vector<std::optional<std::int32_t>>;
   const std::int32_t self = getpid();
-  EXPECT_EQ(x11::serverOwnersOf(ids),
+  EXPECT_EQ(x11::serverOwnersOf(ids, kBudgetNs),
             (Owners{liar.child.pid, self, std::nullopt, std::nullopt, std::nullopt}));
 
   // A run of its own: the first knew no _NET_ACTIVE_WINDOW atom, as no one had interned it yet.
   setActive(wm.get(), liar.windows[0]);
   x11::forgetProbeSession();
   const std::uint32_t active[] = {x11::kRootsActiveWindow};
-  EXPECT_EQ(x11::serverOwnersOf(active), Owners{liar.child.pid});
+  EXPECT_EQ(x11::serverOwnersOf(active, kBudgetNs), Owners{liar.child.pid});
   stopClientProcess(liar);
 }
 
@@ -151,7 +153,7 @@ TEST_F(OwnerWithoutXRes, WmPidTrustedOnlyFromThisHost) {
     }
     // A compositor's windows are never judged by that word.
     const std::uint32_t ids[] = {w};
-    EXPECT_EQ(x11::serverOwnersOf(ids), std::vector<std::optional<std::int32_t>>{std::nullopt});
+    EXPECT_EQ(x11::serverOwnersOf(ids, kBudgetNs), std::vector<std::optional<std::int32_t>>{std::nullopt});
     xcb_destroy_window(app.get(), w);
     sync(app.get());
   }
