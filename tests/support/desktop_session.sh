@@ -112,11 +112,16 @@ watch_owner() {  # OWNER START
 # Before a harness ends its processes: one stop at a time, and a start still under way ended
 # first (it would start more).
 stop_begin() {
+  # A start that failed while holding its root's lock lets go of it first (release takes it).
+  if [ -n "${root_lock:-}" ]; then
+    exec {root_lock}>&-
+    root_lock=""
+  fi
   exec {stop_lock}>"$state/stop.lock"
   flock "$stop_lock"
   local pid start _
   read -r pid start 2>/dev/null <"$state/starter" || return 0
-  [ "$pid" != $$ ] || return 0
+  [ "$pid" != $$ ] && is_alive "$pid" "$start" || return 0
   kill -KILL "$pid" 2>/dev/null || true
   for _ in $(seq 50); do
     is_alive "$pid" "$start" || return 0
@@ -196,9 +201,16 @@ hold_root() {  # ROOT
   fi
   holders=$(live_holders "$record")
   printf '%s\n' ${holders:+"$holders"} "$(cat "$state/watchdog")" >"$record.holders"
+  # Every test user, so that none keeps an id another one's fixed id could meet in this root.
+  local user
+  for user in dpgnome dpkwin dpsway; do
+    [ "$user" = "$kUser" ] || ensure_user "$root" "$user" >/dev/null ||
+      echo "$kName: left $user as it is in $root" >&2
+  done
   # shellcheck disable=SC2034  # read by the harness
-  session_uid=$(ensure_user "$root")
+  session_uid=$(ensure_user "$root" "$kUser")
   exec {root_lock}>&-
+  root_lock=""
 }
 
 # Drops the holder (and any that has gone); the last one out undoes the mounts.
@@ -223,6 +235,7 @@ release_root() {  # ROOT HOLDER
     fi
   fi
   exec {root_lock}>&-
+  root_lock=""
 }
 
 # The test users' fixed ids (uid and gid), the same on the host and in every chroot: above what
@@ -236,29 +249,31 @@ test_user_id() {  # USER
   esac
 }
 
-# Makes the test user inside ROOT with its fixed ids, or moves it there (home included) when an
+# Makes a test user inside ROOT with its fixed ids, or moves it there (home included) when an
 # earlier harness gave it others; prints the uid.
-ensure_user() {  # ROOT
-  local root=$1 in_root=() id now taken home=/home/$kUser
+ensure_user() {  # ROOT USER
+  local root=$1 user=$2 in_root=() id now taken
   [ "$root" = / ] || in_root=(chroot "$root")
-  id=$(test_user_id "$kUser")
-  now=$("${in_root[@]}" id -u "$kUser" 2>/dev/null || true):$("${in_root[@]}" id -g "$kUser" 2>/dev/null || true)
+  id=$(test_user_id "$user")
+  now=$("${in_root[@]}" id -u "$user" 2>/dev/null || true):$("${in_root[@]}" id -g "$user" 2>/dev/null || true)
   if [ "$now" != "$id:$id" ]; then
     taken=$("${in_root[@]}" getent passwd "$id" | cut -d: -f1 || true)
-    [ -z "$taken" ] || [ "$taken" = "$kUser" ] || die "uid $id is $taken's in $root"
+    [ -z "$taken" ] || [ "$taken" = "$user" ] || { echo "$kName: uid $id is $taken's in $root" >&2; return 1; }
     taken=$("${in_root[@]}" getent group "$id" | cut -d: -f1 || true)
-    [ -z "$taken" ] || [ "$taken" = "$kUser" ] || die "gid $id is $taken's in $root"
-    if "${in_root[@]}" getent group "$kUser" >/dev/null; then
-      "${in_root[@]}" groupmod -g "$id" "$kUser"
+    [ -z "$taken" ] || [ "$taken" = "$user" ] || { echo "$kName: gid $id is $taken's in $root" >&2; return 1; }
+    if "${in_root[@]}" getent group "$user" >/dev/null; then
+      "${in_root[@]}" groupmod -g "$id" "$user"
     else
-      "${in_root[@]}" groupadd -g "$id" "$kUser"
+      "${in_root[@]}" groupadd -g "$id" "$user"
     fi
     if [ "$now" = : ]; then
-      "${in_root[@]}" useradd --uid "$id" --gid "$id" --create-home --shell /bin/bash "$kUser"
+      "${in_root[@]}" useradd --uid "$id" --gid "$id" --create-home --shell /bin/bash "$user"
     else
-      "${in_root[@]}" usermod -u "$id" -g "$id" "$kUser" ||
-        die "could not move $kUser to uid $id in $root (a process of it still running?)"
-      chown -R "$id:$id" "${root%/}$home"
+      "${in_root[@]}" usermod -u "$id" -g "$id" "$user" || {
+        echo "$kName: could not move $user to uid $id in $root (a process of it still running?)" >&2
+        return 1
+      }
+      chown -R "$id:$id" "${root%/}/home/$user"
     fi
   fi
   echo "$id"
