@@ -15,7 +15,7 @@ namespace kwin {
 
 namespace {
 
-constexpr std::int64_t kNsPerMs = 1'000'000;
+using platform::posix::kNsPerMs;
 
 DBusConnection* connection = nullptr;
 std::string kwinOwner;

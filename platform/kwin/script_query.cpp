@@ -30,7 +30,7 @@ constexpr std::size_t kTokenBytes = 16;
 constexpr std::size_t kNonceBytes = 8;
 // Killed runs' scripts unloaded per run: a directory full of them costs one run no more.
 constexpr std::size_t kMaxStaleUnloads = 4;
-constexpr std::int64_t kNsPerMs = 1'000'000;
+using platform::posix::kNsPerMs;
 
 struct Waiting {
   const std::string& owner;

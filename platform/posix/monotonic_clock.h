@@ -7,6 +7,8 @@
 
 namespace platform::posix {
 
+constexpr std::int64_t kNsPerMs = 1'000'000;
+
 inline std::int64_t monotonicNowNs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
