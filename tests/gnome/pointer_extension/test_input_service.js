@@ -32,6 +32,7 @@ const kTestInterfaceXml = `<node>
       <arg type="u" direction="out" name="watchers"/><arg type="b" direction="out" name="sampling"/>
     </method>
     <method name="Wiggle"><arg type="u" direction="in" name="milliseconds"/></method>
+    <method name="PointerTarget"><arg type="s" direction="out"/></method>
     <method name="Lock"/>
     <method name="Unlock"/>
   </interface>
@@ -157,6 +158,18 @@ var TestInputService = class TestInputService {
         if (!service)
             return [0, false];
         return [service._watchers.size, service._sampleSourceId !== 0];
+    }
+
+    // What takes the pointer's input where it is: the reactive actor there, a stage grab, the
+    // focused window; for a test to say why a client saw no press.
+    PointerTarget() {
+        const [x, y, mask] = global.get_pointer();
+        const actor = global.stage.get_actor_at_pos(Clutter.PickMode.REACTIVE, x, y);
+        const grab = global.stage.get_grab_actor?.() ?? null;
+        const focused = global.display.focus_window;
+        return `pointer ${x},${y} mask ${mask} actor ${actor} grab ${grab} ` +
+            `focus ${focused ? `${focused.get_pid()} ${focused.get_title()}` : 'none'} ` +
+            `overview ${Main.overview.visible}`;
     }
 
     // The lock screen's session mode, where extensions that do not declare it are disabled (a
