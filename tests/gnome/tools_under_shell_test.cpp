@@ -163,9 +163,17 @@ void clickWithPointer(int x, int y) {
   std::this_thread::sleep_for(500ms);
 }
 
-// gtk3-demo's clipboard dialog: its first image icon, a drag source, near the bottom left.
+// gtk3-demo's clipboard dialog: its first image icon, a drag source, near the bottom left. The
+// dialog is first moved where the pointer reaches it: mutter centres it on its parent, and when
+// the dialog maps before its parent (seen on a busy machine under GNOME 50), on the parent's
+// empty rect at (0, 0), half off the screen's left edge, where every press lands clamped at x 0.
 std::pair<int, int> dragSourceOf(const std::string& pid) {
-  std::vector<int> frame = frameOf(pid, "Clipboard");
+  std::vector<int> frame;
+  EXPECT_TRUE(waitFor([&] {
+    testInput("MoveFrame", {pid, "Clipboard", "100", "100"});
+    frame = frameOf(pid, "Clipboard");
+    return frame[0] == 100 && frame[1] == 100;
+  })) << "the clipboard dialog of " << pid << " not moved into view";
   return {frame[0] + 22, frame[1] + frame[3] - 28};
 }
 

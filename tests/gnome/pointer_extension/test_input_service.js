@@ -24,6 +24,11 @@ const kTestInterfaceXml = `<node>
       <arg type="i" direction="in" name="pid"/><arg type="s" direction="in" name="title"/>
       <arg type="(iiii)" direction="out"/>
     </method>
+    <method name="MoveFrame">
+      <arg type="i" direction="in" name="pid"/><arg type="s" direction="in" name="title"/>
+      <arg type="i" direction="in" name="x"/><arg type="i" direction="in" name="y"/>
+      <arg type="b" direction="out"/>
+    </method>
     <method name="BufferSizeOf">
       <arg type="i" direction="in" name="pid"/><arg type="s" direction="in" name="title"/>
       <arg type="(ii)" direction="out"/>
@@ -130,6 +135,15 @@ var TestInputService = class TestInputService {
             return [-1, -1, -1, -1];
         const r = target.get_frame_rect();
         return [r.x, r.y, r.width, r.height];
+    }
+
+    // Moves the pid's window with that title to (x, y), as a user would drag it into view.
+    MoveFrame(pid, title, x, y) {
+        const target = windowsOfPid(pid).find(w => w.get_title() === title);
+        if (!target)
+            return false;
+        target.move_frame(true, x, y);
+        return true;
     }
 
     // A user busy with the mouse for that long: a motion every 100 ms (the shell counts the user
