@@ -134,6 +134,15 @@ std::string copyIntoSession(const std::string& from, const std::string& name) {
   return insidePath;
 }
 
+// Disabled all the way: the shell releases our name in the extension's disable(), but counts it
+// inactive only after re-enabling the extensions enabled after it; an enable that comes before
+// that (an unlock at once) is dropped, and the extension stays off.
+bool extensionInactive() {
+  return callOn("org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell.Extensions.GetExtensionInfo",
+                {testsupport::kProbesExtensionUuid})
+             .find("'state': <2.0>") != std::string::npos;
+}
+
 void setExtension(const std::string& action) {  // Enable or Disable, as gnome-extensions does
   callOn("org.gnome.Shell", "/org/gnome/Shell",
          "org.gnome.Shell.Extensions." + action + "Extension", {testsupport::kProbesExtensionUuid});
@@ -442,7 +451,8 @@ TEST_F(ToolsUnderGnomeShell, SentryFollowsTheExtensionAcrossALock) {
   ASSERT_FALSE(nativePid.empty()) << "needs the native app of the probe's cases";
   RunningChild sentry = startSentry();
   testInput("Lock");
-  EXPECT_TRUE(waitFor([] { return !nameOwned(kProbesName); })) << "not disabled by the lock";
+  EXPECT_TRUE(waitFor([] { return !nameOwned(kProbesName) && extensionInactive(); }))
+      << "not disabled by the lock";
   testInput("Unlock");
   expectNativeDragOnceBack(sentry);
 }
