@@ -8,9 +8,12 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -131,6 +134,15 @@ std::string copyIntoSession(const std::string& from, const std::string& name) {
   return insidePath;
 }
 
+// Disabled all the way: the shell releases our name in the extension's disable(), but counts it
+// inactive only after re-enabling the extensions enabled after it; an enable that comes before
+// that (an unlock at once) is dropped, and the extension stays off.
+bool extensionInactive() {
+  return callOn("org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell.Extensions.GetExtensionInfo",
+                {testsupport::kProbesExtensionUuid})
+             .find("'state': <2.0>") != std::string::npos;
+}
+
 void setExtension(const std::string& action) {  // Enable or Disable, as gnome-extensions does
   callOn("org.gnome.Shell", "/org/gnome/Shell",
          "org.gnome.Shell.Extensions." + action + "Extension", {testsupport::kProbesExtensionUuid});
@@ -160,9 +172,17 @@ void clickWithPointer(int x, int y) {
   std::this_thread::sleep_for(500ms);
 }
 
-// gtk3-demo's clipboard dialog: its first image icon, a drag source, near the bottom left.
+// gtk3-demo's clipboard dialog: its first image icon, a drag source, near the bottom left. The
+// dialog is first moved where the pointer reaches it: mutter centres it on its parent, and when
+// the dialog maps before its parent (seen on a busy machine under GNOME 50), on the parent's
+// empty rect at (0, 0), half off the screen's left edge, where every press lands clamped at x 0.
 std::pair<int, int> dragSourceOf(const std::string& pid) {
-  std::vector<int> frame = frameOf(pid, "Clipboard");
+  std::vector<int> frame;
+  EXPECT_TRUE(waitFor([&] {
+    testInput("MoveFrame", {pid, "Clipboard", "100", "100"});
+    frame = frameOf(pid, "Clipboard");
+    return frame[0] == 100 && frame[1] == 100;
+  })) << "the clipboard dialog of " << pid << " not moved into view";
   return {frame[0] + 22, frame[1] + frame[3] - 28};
 }
 
@@ -183,8 +203,25 @@ std::string dragCount() {
   return reply.substr(begin, end + 1 - begin);
 }
 
+// Why a native drag was not taken, as the shell and the GTK client saw it: what has the pointer,
+// and the client's last pointer and drag traffic (the native app logs its Wayland requests).
+std::string nativeDragDiagnosis() {
+  std::ifstream log(session.stateDir + "/apps.log");
+  const std::regex traffic(R"(wl_pointer#\d+\.(enter|leave|button)|start_drag|wl_data_source#\d+\.(cancelled|dnd))");
+  std::deque<std::string> last;
+  for (std::string line; std::getline(log, line);) {
+    if (!std::regex_search(line, traffic)) continue;
+    last.push_back(line);
+    if (last.size() > 12) last.pop_front();
+  }
+  std::string text = testInput("PointerTarget");
+  for (const std::string& line : last) text += "\n  " + line;
+  return text;
+}
+
 // A native drag that the shell took for one, as its drag count shows: GTK does not take every
-// synthetic drag for one (seen under GNOME 50 here, now and then), so up to three attempts; one that is not taken is a press and a release, which no sentry reports.
+// synthetic drag for one (seen under GNOME 50 here, now and then), so up to three attempts; one
+// that is not taken is a press and a release, which no sentry reports.
 void nativeDragFrom(const std::string& pid, bool release = true) {
   for (int attempt = 1; attempt <= 3; ++attempt) {
     ASSERT_TRUE(bringToFront(pid));
@@ -195,7 +232,7 @@ void nativeDragFrom(const std::string& pid, bool release = true) {
     if (dragCount() != before) return;
     if (!release) testInput("Button", {"1", "false"});
   }
-  ADD_FAILURE() << "no attempt made a native drag";
+  ADD_FAILURE() << "no attempt made a native drag: " << nativeDragDiagnosis();
 }
 
 std::optional<testsupport::ReportLine> runProbe() {
@@ -259,7 +296,8 @@ TEST_F(ToolsUnderGnomeShell, ProbeNamesWhatIsInFront) {
       {"nothing focused at the shell's start", [] { return ""; }, false},
       {"a native GTK app in front",
        [] {
-         nativePid = spawnApp({"env", "GDK_BACKEND=wayland", "gtk3-demo", "--run", "clipboard"});
+         nativePid = spawnApp({"env", "GDK_BACKEND=wayland", "WAYLAND_DEBUG=client", "gtk3-demo",
+                               "--run", "clipboard"});
          frameOf(nativePid, "Clipboard");
          EXPECT_TRUE(bringToFront(nativePid));
          return "/usr/bin/gtk3-demo";
@@ -363,6 +401,21 @@ TEST_F(ToolsUnderGnomeShell, SentryReportsRealDrags) {
   runSentryCases(cases);
 }
 
+// The extension back (enabled, or after an unlock) under a running sentry: once the sentry watches
+// again, it reports the next native drag, start and end, and ends quietly.
+void expectNativeDragOnceBack(RunningChild& sentry) {
+  EXPECT_TRUE(waitFor([] { return nameOwned(kProbesName); }))
+      << "the extension is not back: "
+      << callOn("org.gnome.Shell", "/org/gnome/Shell",
+                "org.gnome.Shell.Extensions.GetExtensionInfo", {testsupport::kProbesExtensionUuid})
+      << inside({"gsettings", "get", "org.gnome.shell", "enabled-extensions"}).out;
+  // ProbesState: "(uint32 WATCHERS, SAMPLING)"; the sentry is the only watcher here.
+  EXPECT_TRUE(waitFor([] { return testInput("ProbesState").rfind("(uint32 0,", 0) != 0; }))
+      << "the sentry does not watch the extension again";
+  nativeDragFrom(nativePid);
+  EXPECT_EQ(endSentry(sentry), std::string(kStart) + kEnd);
+}
+
 // Without our extension the probe reads Xwayland, as on any X11 desktop: honest but partial.
 TEST_F(ToolsUnderGnomeShell, FallBackQuietlyWithoutTheExtension) {
   ASSERT_FALSE(nativePid.empty() || xtermPid.empty()) << "needs the apps of the probe's cases";
@@ -389,13 +442,7 @@ TEST_F(ToolsUnderGnomeShell, FallBackQuietlyWithoutTheExtension) {
   dragFrom(nativePid);
   if (!x11AppPid.empty()) dragFrom(x11AppPid);
   setExtension("Enable");
-  EXPECT_TRUE(waitFor([] { return nameOwned(kProbesName); }))
-      << callOn("org.gnome.Shell", "/org/gnome/Shell",
-                "org.gnome.Shell.Extensions.GetExtensionInfo", {testsupport::kProbesExtensionUuid})
-      << inside({"gsettings", "get", "org.gnome.shell", "enabled-extensions"}).out;
-  std::this_thread::sleep_for(500ms);  // the sentry's watch in place
-  nativeDragFrom(nativePid);
-  EXPECT_EQ(endSentry(sentry), std::string(kStart) + kEnd);
+  expectNativeDragOnceBack(sentry);
 }
 
 // The lock screen disables our extension (it declares the user mode only) and unlocking enables
@@ -404,12 +451,10 @@ TEST_F(ToolsUnderGnomeShell, SentryFollowsTheExtensionAcrossALock) {
   ASSERT_FALSE(nativePid.empty()) << "needs the native app of the probe's cases";
   RunningChild sentry = startSentry();
   testInput("Lock");
-  EXPECT_TRUE(waitFor([] { return !nameOwned(kProbesName); })) << "not disabled by the lock";
+  EXPECT_TRUE(waitFor([] { return !nameOwned(kProbesName) && extensionInactive(); }))
+      << "not disabled by the lock";
   testInput("Unlock");
-  EXPECT_TRUE(waitFor([] { return nameOwned(kProbesName); })) << "not enabled after the unlock";
-  std::this_thread::sleep_for(500ms);  // the sentry's watch in place
-  nativeDragFrom(nativePid);
-  EXPECT_EQ(endSentry(sentry), std::string(kStart) + kEnd);
+  expectNativeDragOnceBack(sentry);
 }
 
 // The shell gone in mid-drag under a running sentry: the drag's end, nothing more, a quiet end.

@@ -24,6 +24,11 @@ const kTestInterfaceXml = `<node>
       <arg type="i" direction="in" name="pid"/><arg type="s" direction="in" name="title"/>
       <arg type="(iiii)" direction="out"/>
     </method>
+    <method name="MoveFrame">
+      <arg type="i" direction="in" name="pid"/><arg type="s" direction="in" name="title"/>
+      <arg type="i" direction="in" name="x"/><arg type="i" direction="in" name="y"/>
+      <arg type="b" direction="out"/>
+    </method>
     <method name="BufferSizeOf">
       <arg type="i" direction="in" name="pid"/><arg type="s" direction="in" name="title"/>
       <arg type="(ii)" direction="out"/>
@@ -32,6 +37,7 @@ const kTestInterfaceXml = `<node>
       <arg type="u" direction="out" name="watchers"/><arg type="b" direction="out" name="sampling"/>
     </method>
     <method name="Wiggle"><arg type="u" direction="in" name="milliseconds"/></method>
+    <method name="PointerTarget"><arg type="s" direction="out"/></method>
     <method name="Lock"/>
     <method name="Unlock"/>
   </interface>
@@ -131,6 +137,15 @@ var TestInputService = class TestInputService {
         return [r.x, r.y, r.width, r.height];
     }
 
+    // Moves the pid's window with that title to (x, y), as a user would drag it into view.
+    MoveFrame(pid, title, x, y) {
+        const target = windowsOfPid(pid).find(w => w.get_title() === title);
+        if (!target)
+            return false;
+        target.move_frame(true, x, y);
+        return true;
+    }
+
     // A user busy with the mouse for that long: a motion every 100 ms (the shell counts the user
     // idle after a second without input), made inside the shell so that no caller's cost is
     // counted with it, and few enough that the shell's repainting leaves the core far from full.
@@ -157,6 +172,18 @@ var TestInputService = class TestInputService {
         if (!service)
             return [0, false];
         return [service._watchers.size, service._sampleSourceId !== 0];
+    }
+
+    // What takes the pointer's input where it is: the reactive actor there, a stage grab, the
+    // focused window; for a test to say why a client saw no press.
+    PointerTarget() {
+        const [x, y, mask] = global.get_pointer();
+        const actor = global.stage.get_actor_at_pos(Clutter.PickMode.REACTIVE, x, y);
+        const grab = global.stage.get_grab_actor?.() ?? null;
+        const focused = global.display.focus_window;
+        return `pointer ${x},${y} mask ${mask} actor ${actor} grab ${grab} ` +
+            `focus ${focused ? `${focused.get_pid()} ${focused.get_title()}` : 'none'} ` +
+            `overview ${Main.overview.visible}`;
     }
 
     // The lock screen's session mode, where extensions that do not declare it are disabled (a
