@@ -5,8 +5,7 @@
 # the same windows in front. The chroot's own gdbus, qdbus6 and swaymsg run; hyperfine is this
 # host's (it needs only the C library). The three desktops share the chroot's mounts, so they
 # take turns: each runs alone for its rounds. Sourced by bench/probe, which sets runs, rounds,
-# work and the helpers wait_for, median_ms and ratio. Opt-in for now (NEWEST=1): its GNOME and KWin
-# parts ran, its sway part has not yet come up (the 99 Xwayland windows were not seen in time).
+# work and the helpers wait_for, median_ms and ratio. Opt-in (NEWEST=1): it adds a few minutes.
 
 newest_skip=""
 if [ "${NEWEST:-0}" = 0 ]; then
@@ -36,7 +35,7 @@ newest_start() {  # SESSION GENERATION [ARG...]
   user=$(sed -n 's/^[A-Z]*_USER=//p' "$newest_state/env")
   mkdir -p "$root$newest_runtime/bench"
   cp build/activeprobe build/x11_window_client "$(command -v hyperfine)" "$root$newest_runtime/bench/"
-  # The chroot numbers its users apart from this host: its own chown names the owner.
+  # The chroot's own chown names the owner as the chroot knows it.
   chroot "$root" chown -R "$user" "$newest_runtime/bench"
 }
 
