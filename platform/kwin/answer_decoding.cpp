@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <span>
 
-namespace kwin {
+namespace platform::kwin {
 
 namespace {
 
@@ -181,4 +181,4 @@ std::optional<KwinAnswer> decodeAnswer(std::string_view text, std::string_view t
   });
 }
 
-}  // namespace kwin
+}  // namespace platform::kwin

@@ -8,7 +8,7 @@
 #include "kwin_answer.h"
 #include "platform/x11/server_owners.h"
 
-namespace kwin {
+namespace platform::kwin {
 
 // The answer as the script wrote it: pids as KWin has them.
 std::optional<KwinAnswer> readAnswer(std::string_view json, std::string_view token);
@@ -24,4 +24,4 @@ KwinAnswer withServerOwners(KwinAnswer answer, const x11::OwnerLookup& ownersOf)
 std::optional<KwinAnswer> decodeAnswer(std::string_view json, std::string_view token,
                                        std::int64_t ownersBudgetNs);
 
-}  // namespace kwin
+}  // namespace platform::kwin

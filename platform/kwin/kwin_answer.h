@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-namespace kwin {
+namespace platform::kwin {
 
 // One window of that process, as the script reads it.
 struct KwinWindow {
@@ -39,4 +39,4 @@ struct KwinAnswer {
   std::vector<KwinWindow> windows;
 };
 
-}  // namespace kwin
+}  // namespace platform::kwin

@@ -11,7 +11,7 @@
 #include "script_query.h"
 #include "window_description.h"
 
-namespace kwin {
+namespace platform::kwin {
 
 namespace {
 
@@ -58,4 +58,4 @@ std::optional<platform::Value> copyOnScreenWindowList(int queryMs, int ownersMs)
   return platform::Value(std::move(list));
 }
 
-}  // namespace kwin
+}  // namespace platform::kwin

@@ -18,7 +18,7 @@
 #include "platform/posix/monotonic_clock.h"
 #include "script_file.h"
 
-namespace kwin {
+namespace platform::kwin {
 
 namespace {
 
@@ -184,4 +184,4 @@ std::optional<KwinAnswer> askKwin(DBusConnection* conn, const std::string& kwinO
   return std::move(waiting.answer);
 }
 
-}  // namespace kwin
+}  // namespace platform::kwin

@@ -16,7 +16,7 @@
 #include "selection_watch.h"
 #include "x11_backend.h"
 
-namespace x11 {
+namespace platform::x11 {
 
 // The count of XdndSelection takeovers seen since start-up. It lives apart from any connection,
 // so a reconnection neither resets it nor moves it: only a takeover changes it.
@@ -200,4 +200,4 @@ std::int64_t changeCount() {
   return board.count;
 }
 
-}  // namespace x11
+}  // namespace platform::x11

@@ -16,6 +16,8 @@
 
 namespace {
 
+namespace x11 = platform::x11;
+
 using x11::ProbeSession;
 
 // Parents deeper than this are a server gone strange, not a real window tree.
@@ -150,7 +152,7 @@ platform::AppRef findFrontmost() {
 
 }  // namespace
 
-namespace x11 {
+namespace platform::x11 {
 
 platform::AppRef frontmostApplication() {
   platform::AppRef app = findFrontmost();
@@ -158,4 +160,4 @@ platform::AppRef frontmostApplication() {
   return app;
 }
 
-}  // namespace x11
+}  // namespace platform::x11

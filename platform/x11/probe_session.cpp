@@ -9,7 +9,7 @@
 #include "await_reply.h"
 #include "reply_deadline.h"
 
-namespace x11 {
+namespace platform::x11 {
 
 namespace {
 
@@ -85,4 +85,4 @@ std::shared_ptr<ProbeSession> probeSession(std::int64_t runBudgetNs) {
   return current;
 }
 
-}  // namespace x11
+}  // namespace platform::x11

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace x11 {
+namespace platform::x11 {
 
 namespace {
 
@@ -62,4 +62,4 @@ void forgetStall(const xcb_connection_t* conn) {
   if (conn == stalled) stalled = nullptr;
 }
 
-}  // namespace x11
+}  // namespace platform::x11

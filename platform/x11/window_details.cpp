@@ -9,7 +9,7 @@
 #include "property_read.h"
 #include "window_layer.h"
 
-namespace x11 {
+namespace platform::x11 {
 
 namespace {
 
@@ -327,4 +327,4 @@ std::vector<WindowDetails> awaitWindowDetails(const ProbeSession& session,
   return details;
 }
 
-}  // namespace x11
+}  // namespace platform::x11

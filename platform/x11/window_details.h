@@ -11,7 +11,7 @@
 
 #include "probe_session.h"
 
-namespace x11 {
+namespace platform::x11 {
 
 // Where the windows came from: an EWMH window manager's client list, or the root's children.
 struct ListContext {
@@ -48,4 +48,4 @@ std::vector<WindowDetails> fetchWindowDetails(const ProbeSession& session,
                                               const ListContext& context,
                                               std::span<const xcb_window_t> windows);
 
-}  // namespace x11
+}  // namespace platform::x11

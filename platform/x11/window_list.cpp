@@ -14,6 +14,8 @@
 
 namespace {
 
+namespace x11 = platform::x11;
+
 using platform::Value;
 
 Value describe(std::int32_t pid, const x11::WindowDetails& d) {
@@ -31,7 +33,7 @@ Value describe(std::int32_t pid, const x11::WindowDetails& d) {
 
 }  // namespace
 
-namespace x11 {
+namespace platform::x11 {
 
 std::optional<Value> copyOnScreenWindowList() {
   PipeGuard guard;
@@ -81,4 +83,4 @@ std::optional<Value> copyOnScreenWindowList() {
   return Value(std::move(list));
 }
 
-}  // namespace x11
+}  // namespace platform::x11

@@ -13,6 +13,8 @@
 
 namespace {
 
+namespace kwin = platform::kwin;
+
 using nlohmann::json;
 
 const std::string kToken = "00112233445566778899aabbccddeeff";
@@ -154,7 +156,7 @@ struct OwnerCase {
   std::vector<std::uint32_t> asked;
 };
 
-constexpr std::uint32_t kActive = x11::kRootsActiveWindow;
+constexpr std::uint32_t kActive = platform::x11::kRootsActiveWindow;
 
 // KWin's pid for an X11 window is _NET_WM_PID, which any client sets: the X server names the owner.
 TEST(KwinOwners, TheServerNamesX11Owners) {
