@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/kwin/answer_decoding.h"
+#include "platform/kwin/reply_decoding.h"
 #include "tests/support/scripted_owners.h"
 
 namespace {

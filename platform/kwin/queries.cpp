@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "connection.h"
 #include "platform/dbus/session_bus.h"
 #include "platform/linux/running_app.h"
 #include "platform/posix/monotonic_clock.h"
-#include "script_query.h"
 #include "window_description.h"
 
 namespace platform::kwin {
