@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "kwin_answer.h"
+#include "reply_decoding.h"
 
 namespace platform::kwin {
 

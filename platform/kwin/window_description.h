@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "kwin_answer.h"
 #include "platform/value.h"
+#include "reply_decoding.h"
 
 namespace platform::kwin {
 
