@@ -14,7 +14,7 @@
 #include "client_pid.h"
 #include "probe_session.h"
 #include "property_read.h"
-#include "window_details.h"
+#include "window_description.h"
 
 namespace platform::x11 {
 

@@ -9,7 +9,7 @@
 #include "pipe_guard.h"
 #include "platform/platform.h"
 #include "probe_session.h"
-#include "window_details.h"
+#include "window_description.h"
 #include "x11_backend.h"
 
 namespace {

@@ -24,7 +24,7 @@ struct WindowDetails {
   bool onScreen = false;
   std::int64_t layer = 0;
   std::optional<double> alpha;
-  // Outer size on screen in pixels; see windowBounds in window_details.cpp.
+  // Outer size on screen in pixels; see windowBounds in window_description.cpp.
   std::int64_t width = 0;
   std::int64_t height = 0;
 };

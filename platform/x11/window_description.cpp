@@ -1,6 +1,6 @@
 // Fetching window details in batches: one round for the client windows' own state, one per
 // level of frames above them, one for the frames' geometry.
-#include "window_details.h"
+#include "window_description.h"
 
 #include <algorithm>
 #include <array>
