@@ -1,5 +1,6 @@
-// The X11 backend's per-process state: the sentry's connection and what it last read, and the
-// probe's run. Constants and the probe's kept session live with their code.
+// The X11 backend's per-process state: the sentry's connection and what it last read, the
+// probe's run, and the budget for awaiting replies. Constants and the probe's kept session live
+// with their code.
 #pragma once
 
 #include <cstdint>
@@ -39,9 +40,16 @@ struct ProbeRunState {
   std::optional<std::int32_t> frontmostPid;
 };
 
+// Only the main thread awaits replies; one connection is stalled at most.
+struct ReplyWaitState {
+  std::int64_t budgetLeft = 0;
+  const xcb_connection_t* stalled = nullptr;
+};
+
 struct State {
   DragWatchState drags;
   ProbeRunState probeRun;
+  ReplyWaitState replyWaits;
 };
 
 // Plain data only: the process may end from another thread while a tick runs, and no destructor
