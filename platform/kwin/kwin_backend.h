@@ -8,7 +8,7 @@
 
 #include "platform/platform.h"
 
-namespace kwin {
+namespace platform::kwin {
 
 // Takes over the run's bus connection from the desktop choice, with the unique name owning
 // org.kde.KWin.
@@ -22,4 +22,4 @@ void dropConnection();
 platform::AppRef frontmostApplication(int queryMs, int ownersMs);
 std::optional<platform::Value> copyOnScreenWindowList(int queryMs, int ownersMs);
 
-}  // namespace kwin
+}  // namespace platform::kwin

@@ -14,7 +14,7 @@
 #include <ctime>
 #include <string_view>
 
-namespace kwin {
+namespace platform::kwin {
 
 namespace {
 
@@ -168,4 +168,4 @@ std::vector<std::string> removeStaleScriptFiles(std::size_t limit) {
   return names;
 }
 
-}  // namespace kwin
+}  // namespace platform::kwin

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace kwin {
+namespace platform::kwin {
 
 // Lowercase hex of that many random bytes; empty when the system gave none.
 std::string randomHex(std::size_t bytes);
@@ -32,4 +32,4 @@ void removeScriptFile(ScriptFile& file);
 // and returns their script names.
 std::vector<std::string> removeStaleScriptFiles(std::size_t limit);
 
-}  // namespace kwin
+}  // namespace platform::kwin

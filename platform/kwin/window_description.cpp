@@ -4,7 +4,7 @@
 #include "platform/linux/window_layer.h"
 #include "platform/platform.h"
 
-namespace kwin {
+namespace platform::kwin {
 
 // KWin's type flags read as EWMH types, the first that is set counting; a window with none of them
 // (a desktop window, an on-screen display, a type KWin adds later) has no row in the table.
@@ -43,4 +43,4 @@ platform::Value describeWindow(std::int32_t ownerPid, const KwinWindow& window) 
   return platform::Value(std::move(description));
 }
 
-}  // namespace kwin
+}  // namespace platform::kwin

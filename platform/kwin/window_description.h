@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-#include "kwin_answer.h"
 #include "platform/value.h"
+#include "reply_decoding.h"
 
-namespace kwin {
+namespace platform::kwin {
 
 // The layer from KWin's type flags and keep-above/below, mirroring the X11 table: 0 only for an
 // ordinary window (normal or dialog) kept neither above nor below.
@@ -16,4 +16,4 @@ std::int64_t windowLayer(const KwinWindow& window);
 // has no layer, alpha or bounds, as a window off screen on X11.
 platform::Value describeWindow(std::int32_t ownerPid, const KwinWindow& window);
 
-}  // namespace kwin
+}  // namespace platform::kwin

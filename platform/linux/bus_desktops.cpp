@@ -10,7 +10,7 @@
 #include "platform/gnome/gnome_backend.h"
 #endif
 #if DESKTOP_PROBES_WITH_KWIN
-#include "platform/kwin/script_query.h"
+#include "platform/kwin/connection.h"
 #endif
 
 namespace platform::linux_desktop {

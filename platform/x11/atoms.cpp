@@ -8,7 +8,7 @@
 
 #include "await_reply.h"
 
-namespace x11 {
+namespace platform::x11 {
 
 namespace {
 
@@ -105,4 +105,4 @@ void awaitAtomNames(xcb_connection_t* conn, const AtomNamesRequest& request,
   }
 }
 
-}  // namespace x11
+}  // namespace platform::x11

@@ -13,7 +13,7 @@
 
 #include "window_layer.h"
 
-namespace x11 {
+namespace platform::x11 {
 
 // An atom the server has never seen is 0 here: no window can carry it, so nothing is asked.
 struct Atoms {
@@ -66,4 +66,4 @@ AtomNamesRequest requestAtomNames(xcb_connection_t* conn, const AtomMeanings& kn
 void awaitAtomNames(xcb_connection_t* conn, const AtomNamesRequest& request,
                     AtomMeanings& known);
 
-}  // namespace x11
+}  // namespace platform::x11

@@ -8,7 +8,7 @@
 #include "connection.h"
 #include "reply_deadline.h"
 
-namespace x11 {
+namespace platform::x11 {
 
 // A cookie with sequence 0 was never sent (or the connection had already failed). The reply
 // function only names the reply's type: libxcb's typed waits have no deadline, so the wait is
@@ -31,4 +31,4 @@ std::size_t trailingBytes(const R* reply) {
   return std::size_t{reply->length} * 4;
 }
 
-}  // namespace x11
+}  // namespace platform::x11

@@ -7,7 +7,7 @@
 
 #include "await_reply.h"
 
-namespace x11 {
+namespace platform::x11 {
 
 namespace {
 
@@ -72,4 +72,4 @@ bool isButtonActivity(const ButtonWatch& watch, const xcb_generic_event_t* event
   }
 }
 
-}  // namespace x11
+}  // namespace platform::x11

@@ -7,7 +7,7 @@
 
 #include "connection.h"
 
-namespace x11 {
+namespace platform::x11 {
 
 struct ButtonWatch {
   bool active = false;  // false without XInput 2.1: the buttons must then be asked every time
@@ -21,4 +21,4 @@ ButtonWatch watchButtons(const Connection& c);
 // True for a raw button press or release, or a touch beginning or ending, on any device.
 bool isButtonActivity(const ButtonWatch& watch, const xcb_generic_event_t* event);
 
-}  // namespace x11
+}  // namespace platform::x11

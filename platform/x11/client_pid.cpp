@@ -10,7 +10,7 @@
 
 #include "await_reply.h"
 
-namespace x11 {
+namespace platform::x11 {
 
 namespace {
 
@@ -125,4 +125,4 @@ std::vector<std::optional<std::int32_t>> awaitWmPids(const ProbeSession& session
   return answers;
 }
 
-}  // namespace x11
+}  // namespace platform::x11

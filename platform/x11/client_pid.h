@@ -13,7 +13,7 @@
 #include "probe_session.h"
 #include "property_read.h"
 
-namespace x11 {
+namespace platform::x11 {
 
 // One QueryClientIds request for every client owning one of the windows. X-Resource resolves
 // by the XID's client bits, so callers make sure a window still exists before trusting it.
@@ -47,4 +47,4 @@ WmPidRequest requestWmPids(const ProbeSession& session, std::span<const xcb_wind
 std::vector<std::optional<std::int32_t>> awaitWmPids(const ProbeSession& session,
                                                      const WmPidRequest& request);
 
-}  // namespace x11
+}  // namespace platform::x11

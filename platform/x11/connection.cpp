@@ -20,7 +20,7 @@
 
 #include "reply_deadline.h"
 
-namespace x11 {
+namespace platform::x11 {
 
 // One attempt, shared by the thread that makes it and the caller that waits for it; the last of
 // the two to let go frees it. Plain data: the process may end while either still holds it.
@@ -285,4 +285,4 @@ void disconnect(Connection& c) {
   c = Connection{};
 }
 
-}  // namespace x11
+}  // namespace platform::x11

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-namespace x11 {
+namespace platform::x11 {
 
 struct FreeDeleter {
   void operator()(void* p) const { std::free(p); }
@@ -44,4 +44,4 @@ bool isAlive(const Connection& c);
 
 void disconnect(Connection& c);
 
-}  // namespace x11
+}  // namespace platform::x11

@@ -7,7 +7,7 @@
 #include "await_reply.h"
 #include "property_read.h"
 
-namespace x11 {
+namespace platform::x11 {
 
 namespace {
 
@@ -127,4 +127,4 @@ std::optional<DesktopSurvey> takeKeptSurvey(const std::shared_ptr<ProbeSession>&
   return taken.survey;
 }
 
-}  // namespace x11
+}  // namespace platform::x11

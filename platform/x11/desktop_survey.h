@@ -14,9 +14,9 @@
 #include "client_pid.h"
 #include "probe_session.h"
 #include "property_read.h"
-#include "window_details.h"
+#include "window_description.h"
 
-namespace x11 {
+namespace platform::x11 {
 
 struct DesktopSurvey {
   // An EWMH window manager runs: its check window exists and names itself.
@@ -65,4 +65,4 @@ DesktopSurvey takeSurvey(const ProbeSession& session);
 void keepSurvey(const std::shared_ptr<ProbeSession>& session, const DesktopSurvey& survey);
 std::optional<DesktopSurvey> takeKeptSurvey(const std::shared_ptr<ProbeSession>& session);
 
-}  // namespace x11
+}  // namespace platform::x11

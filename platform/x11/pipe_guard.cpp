@@ -4,7 +4,7 @@
 #include <pthread.h>
 #include <time.h>
 
-namespace x11 {
+namespace platform::x11 {
 
 namespace {
 
@@ -34,4 +34,4 @@ PipeGuard::~PipeGuard() {
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
-}  // namespace x11
+}  // namespace platform::x11

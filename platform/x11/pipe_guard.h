@@ -3,7 +3,7 @@
 
 #include <signal.h>
 
-namespace x11 {
+namespace platform::x11 {
 
 // Blocks SIGPIPE on this thread for its lifetime. libxcb writes with plain writev, so a request
 // sent to a server that was killed raises SIGPIPE, whose default action ends the process; the
@@ -18,4 +18,4 @@ struct PipeGuard {
   sigset_t previous;
 };
 
-}  // namespace x11
+}  // namespace platform::x11

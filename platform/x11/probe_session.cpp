@@ -8,13 +8,11 @@
 
 #include "await_reply.h"
 #include "reply_deadline.h"
+#include "state.h"
 
-namespace x11 {
+namespace platform::x11 {
 
 namespace {
-
-bool runStarted = false;
-std::optional<std::int32_t> runFrontmostPid;
 
 std::shared_ptr<ProbeSession> open(const char* displayName) {
   auto session = std::make_shared<ProbeSession>();
@@ -58,17 +56,17 @@ std::optional<xcb_window_t> takeOpeningFocus(ProbeSession& session) {
 
 void forgetProbeSession() {
   keptSession() = nullptr;
-  runStarted = false;
-  runFrontmostPid = std::nullopt;
+  state().probeRun.started = false;
+  state().probeRun.frontmostPid = std::nullopt;
 }
 
-void setFrontmostPid(std::optional<std::int32_t> pid) { runFrontmostPid = pid; }
+void setFrontmostPid(std::optional<std::int32_t> pid) { state().probeRun.frontmostPid = pid; }
 
-std::optional<std::int32_t> frontmostPid() { return runFrontmostPid; }
+std::optional<std::int32_t> frontmostPid() { return state().probeRun.frontmostPid; }
 
 std::shared_ptr<ProbeSession> probeSession(std::int64_t runBudgetNs) {
-  if (!runStarted) {
-    runStarted = true;
+  if (!state().probeRun.started) {
+    state().probeRun.started = true;
     setWaitBudget(runBudgetNs);
   }
   std::shared_ptr<ProbeSession>& current = keptSession();
@@ -85,4 +83,4 @@ std::shared_ptr<ProbeSession> probeSession(std::int64_t runBudgetNs) {
   return current;
 }
 
-}  // namespace x11
+}  // namespace platform::x11

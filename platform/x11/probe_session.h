@@ -11,7 +11,7 @@
 #include "atoms.h"
 #include "connection.h"
 
-namespace x11 {
+namespace platform::x11 {
 
 struct ProbeSession {
   Connection connection;
@@ -58,4 +58,4 @@ inline std::uint32_t clientOf(const ProbeSession& session, xcb_window_t window) 
   return window & session.clientBits;
 }
 
-}  // namespace x11
+}  // namespace platform::x11

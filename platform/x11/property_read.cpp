@@ -5,7 +5,7 @@
 
 #include "await_reply.h"
 
-namespace x11 {
+namespace platform::x11 {
 
 xcb_get_property_cookie_t requestProperty(xcb_connection_t* conn, xcb_window_t window,
                                           xcb_atom_t property, xcb_atom_t type,
@@ -43,4 +43,4 @@ std::optional<std::string_view> read8(const xcb_get_property_reply_t* reply, xcb
   return std::string_view(data, bytes);
 }
 
-}  // namespace x11
+}  // namespace platform::x11

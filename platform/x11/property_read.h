@@ -10,7 +10,7 @@
 
 #include "connection.h"
 
-namespace x11 {
+namespace platform::x11 {
 
 using PropertyReply = Reply<xcb_get_property_reply_t>;
 
@@ -34,4 +34,4 @@ std::optional<std::uint32_t> readFirst32(const xcb_get_property_reply_t* reply, 
 // The property's bytes when it has this type and format 8; otherwise absent.
 std::optional<std::string_view> read8(const xcb_get_property_reply_t* reply, xcb_atom_t type);
 
-}  // namespace x11
+}  // namespace platform::x11

@@ -7,45 +7,45 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace x11 {
+#include "state.h"
+
+namespace platform::x11 {
 
 namespace {
 
 constexpr std::int64_t kNsPerMs = 1'000'000;
 
-// Only the main thread awaits replies; one connection is stalled at most.
-std::int64_t budgetLeft = 0;
-const xcb_connection_t* stalled = nullptr;
+ReplyWaitState& waits() { return state().replyWaits; }
 
 }  // namespace
 
-void setWaitBudget(std::int64_t ns) { budgetLeft = ns; }
+void setWaitBudget(std::int64_t ns) { waits().budgetLeft = ns; }
 
-std::int64_t waitBudgetLeft() { return budgetLeft; }
+std::int64_t waitBudgetLeft() { return waits().budgetLeft; }
 
-void spendWaitBudget(std::int64_t ns) { budgetLeft -= ns; }
+void spendWaitBudget(std::int64_t ns) { waits().budgetLeft -= ns; }
 
 bool awaitSequence(xcb_connection_t* conn, unsigned int sequence, void** reply,
                    xcb_generic_error_t** error) {
   *reply = nullptr;
   if (error) *error = nullptr;
-  if (conn == stalled) return false;
+  if (conn == waits().stalled) return false;
   for (;;) {
     // Reads whatever the socket holds without blocking; true once the reply or error is there,
     // or the connection has failed (then with no reply).
     if (xcb_poll_for_reply(conn, sequence, reply, error)) return true;
-    if (budgetLeft <= 0) break;
+    if (waits().budgetLeft <= 0) break;
     // The request may still sit in libxcb's buffer. Sent only now, so that requests made while
     // earlier replies are read go out together.
     xcb_flush(conn);
     pollfd p{xcb_get_file_descriptor(conn), POLLIN, 0};
-    int ms = static_cast<int>((budgetLeft + kNsPerMs - 1) / kNsPerMs);
+    int ms = static_cast<int>((waits().budgetLeft + kNsPerMs - 1) / kNsPerMs);
     std::int64_t before = monotonicNowNs();
     int ready = poll(&p, 1, ms);
-    budgetLeft -= monotonicNowNs() - before;
+    waits().budgetLeft -= monotonicNowNs() - before;
     if (ready < 0 && errno != EINTR) break;
   }
-  stalled = conn;
+  waits().stalled = conn;
   return false;
 }
 
@@ -56,10 +56,10 @@ bool roundTrip(xcb_connection_t* conn) {
   return answered && reply;
 }
 
-bool isStalled(const xcb_connection_t* conn) { return conn && conn == stalled; }
+bool isStalled(const xcb_connection_t* conn) { return conn && conn == waits().stalled; }
 
 void forgetStall(const xcb_connection_t* conn) {
-  if (conn == stalled) stalled = nullptr;
+  if (conn == waits().stalled) waits().stalled = nullptr;
 }
 
-}  // namespace x11
+}  // namespace platform::x11

@@ -8,7 +8,7 @@
 
 #include "platform/posix/monotonic_clock.h"
 
-namespace x11 {
+namespace platform::x11 {
 
 using platform::posix::monotonicNowNs;
 
@@ -37,4 +37,4 @@ bool isStalled(const xcb_connection_t* conn);
 // Forgets the stall mark of a connection about to be closed.
 void forgetStall(const xcb_connection_t* conn);
 
-}  // namespace x11
+}  // namespace platform::x11

@@ -7,7 +7,7 @@
 
 #include "await_reply.h"
 
-namespace x11 {
+namespace platform::x11 {
 
 namespace {
 
@@ -45,4 +45,4 @@ bool isTakeover(const SelectionWatch& watch, const xcb_generic_event_t* event) {
          notify->selection == watch.selection && notify->owner != XCB_NONE;
 }
 
-}  // namespace x11
+}  // namespace platform::x11

@@ -7,7 +7,7 @@
 
 #include "connection.h"
 
-namespace x11 {
+namespace platform::x11 {
 
 struct SelectionWatch {
   bool active = false;       // false when the server lacks XFixes or the subscription failed
@@ -23,4 +23,4 @@ SelectionWatch watchDragSelection(const Connection& c);
 // the watched selection.
 bool isTakeover(const SelectionWatch& watch, const xcb_generic_event_t* event);
 
-}  // namespace x11
+}  // namespace platform::x11

@@ -14,7 +14,7 @@
 #include "probe_session.h"
 #include "property_read.h"
 
-namespace x11 {
+namespace platform::x11 {
 
 namespace {
 
@@ -64,4 +64,4 @@ std::vector<std::optional<std::int32_t>> serverOwnersOf(std::span<const std::uin
   return owners;
 }
 
-}  // namespace x11
+}  // namespace platform::x11

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-namespace x11 {
+namespace platform::x11 {
 
 // Stands for the window the window manager names active on the root (_NET_ACTIVE_WINDOW), for a
 // compositor that says its active window is an X11 one but not which.
@@ -26,4 +26,4 @@ std::vector<std::optional<std::int32_t>> serverOwnersOf(std::span<const std::uin
 using OwnerLookup =
     std::function<std::vector<std::optional<std::int32_t>>(std::span<const std::uint32_t>)>;
 
-}  // namespace x11
+}  // namespace platform::x11

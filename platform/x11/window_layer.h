@@ -3,11 +3,11 @@
 
 #include "platform/linux/window_layer.h"
 
-namespace x11 {
+namespace platform::x11 {
 
 using platform::linux_desktop::kWindowTypeCount;
 using platform::linux_desktop::LayerTraits;
 using platform::linux_desktop::windowLayer;
 using platform::linux_desktop::WindowType;
 
-}  // namespace x11
+}  // namespace platform::x11

@@ -6,7 +6,7 @@
 
 #include "platform/platform.h"
 
-namespace x11 {
+namespace platform::x11 {
 
 platform::AppRef frontmostApplication();
 std::optional<platform::Value> copyOnScreenWindowList();
@@ -16,4 +16,4 @@ std::uint64_t pressedMouseButtons();
 void watchDrags();
 std::int64_t changeCount();
 
-}  // namespace x11
+}  // namespace platform::x11

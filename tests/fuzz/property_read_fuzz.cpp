@@ -14,6 +14,8 @@
 
 namespace {
 
+namespace x11 = platform::x11;
+
 // The types the backend asks for; interned ones have no fixed number, so any will do.
 constexpr xcb_atom_t kAskedTypes[] = {XCB_ATOM_CARDINAL, XCB_ATOM_WINDOW, XCB_ATOM_ATOM,
                                       XCB_ATOM_STRING, 300, 301};

@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  x11::forgetProbeSession();
+  platform::x11::forgetProbeSession();
   fuzz::stop();
   server.join();
   return 0;

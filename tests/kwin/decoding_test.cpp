@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/kwin/answer_decoding.h"
+#include "platform/kwin/reply_decoding.h"
 #include "tests/support/scripted_owners.h"
 
 namespace {
+
+namespace kwin = platform::kwin;
 
 using nlohmann::json;
 
@@ -154,7 +156,7 @@ struct OwnerCase {
   std::vector<std::uint32_t> asked;
 };
 
-constexpr std::uint32_t kActive = x11::kRootsActiveWindow;
+constexpr std::uint32_t kActive = platform::x11::kRootsActiveWindow;
 
 // KWin's pid for an X11 window is _NET_WM_PID, which any client sets: the X server names the owner.
 TEST(KwinOwners, TheServerNamesX11Owners) {

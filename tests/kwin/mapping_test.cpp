@@ -7,6 +7,8 @@
 
 namespace {
 
+namespace kwin = platform::kwin;
+
 using kwin::KwinWindow;
 using platform::Value;
 

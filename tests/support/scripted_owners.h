@@ -12,8 +12,8 @@
 namespace testsupport {
 
 // Windows missing from the table have no owner, as when X-Resource says nothing.
-inline x11::OwnerLookup scriptedOwners(const std::map<std::uint32_t, std::int32_t>& server,
-                                       std::vector<std::uint32_t>& asked) {
+inline platform::x11::OwnerLookup scriptedOwners(const std::map<std::uint32_t, std::int32_t>& server,
+                                                 std::vector<std::uint32_t>& asked) {
   return [&server, &asked](std::span<const std::uint32_t> ids) {
     std::vector<std::optional<std::int32_t>> owners;
     for (std::uint32_t id : ids) {

@@ -16,6 +16,8 @@
 
 namespace {
 
+namespace x11 = platform::x11;
+
 constexpr std::int64_t kDeadlineNs = 300'000'000;
 
 extern "C" void hostAlarmHandler(int) {}

@@ -174,7 +174,7 @@ void DesktopTest::SetUp() {
   server = testsupport::startXvfb(options);
   ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
   setenv("DISPLAY", server.display.c_str(), 1);
-  x11::forgetProbeSession();
+  platform::x11::forgetProbeSession();
   wm = connectTo(server.display);
   app = connectTo(server.display);
   ASSERT_TRUE(wm && app);
@@ -182,7 +182,7 @@ void DesktopTest::SetUp() {
 }
 
 void DesktopTest::TearDown() {
-  x11::forgetProbeSession();
+  platform::x11::forgetProbeSession();
   wm.reset();
   app.reset();
   testsupport::stopXvfb(server);

@@ -17,6 +17,8 @@
 
 namespace {
 
+namespace x11 = platform::x11;
+
 using namespace x11test;
 // The owners' share of a probe run, as the desktop choice gives it.
 constexpr std::int64_t kBudgetNs = 250'000'000;

@@ -1,4 +1,5 @@
-// X11: the frontmost application is the active window's owner, found through the window manager.
+// X11: the probe's questions. The frontmost application is the active window's owner, found
+// through the window manager; the window list is that process's top-level windows as descriptions.
 #include <xcb/xcb.h>
 
 #include <memory>
@@ -12,10 +13,14 @@
 #include "platform/platform.h"
 #include "probe_session.h"
 #include "property_read.h"
+#include "window_description.h"
 #include "x11_backend.h"
 
 namespace {
 
+namespace x11 = platform::x11;
+
+using platform::Value;
 using x11::ProbeSession;
 
 // Parents deeper than this are a server gone strange, not a real window tree.
@@ -85,9 +90,9 @@ std::optional<xcb_window_t> focusedTopLevel(const ProbeSession& session, xcb_win
 }
 
 // The window list's first question is about every window of the frontmost application's
-// process (window_list.cpp): the managed windows, topmost first, that X-Resource puts in the
-// active window's process. When those are just the focused window, asked already, its next round
-// (the frame above it) rides in this one instead.
+// process (copyOnScreenWindowList below): the managed windows, topmost first, that X-Resource
+// puts in the active window's process. When those are just the focused window, asked already,
+// its next round (the frame above it) rides in this one instead.
 std::shared_ptr<x11::DetailsRequest> prefetchOwnerWindows(
     const ProbeSession& session, const x11::DesktopSurvey& survey, xcb_window_t active,
     const std::shared_ptr<x11::DetailsRequest>& early) {
@@ -148,9 +153,22 @@ platform::AppRef findFrontmost() {
   return ownerOf(*session, *topLevel);
 }
 
+Value describe(std::int32_t pid, const x11::WindowDetails& d) {
+  Value::Dict description;
+  description.emplace(platform::kWindowOwnerPid, Value(pid));
+  // A window gone or off screen has no layer and no bounds: no reading of it passes.
+  if (!d.onScreen) return Value(std::move(description));
+  description.emplace(platform::kWindowLayer, Value(d.layer));
+  if (d.alpha) description.emplace(platform::kWindowAlpha, Value(*d.alpha));
+  description.emplace(platform::kWindowBounds,
+                      Value(Value::Dict{{platform::kBoundsWidth, Value(d.width)},
+                                        {platform::kBoundsHeight, Value(d.height)}}));
+  return Value(std::move(description));
+}
+
 }  // namespace
 
-namespace x11 {
+namespace platform::x11 {
 
 platform::AppRef frontmostApplication() {
   platform::AppRef app = findFrontmost();
@@ -158,4 +176,53 @@ platform::AppRef frontmostApplication() {
   return app;
 }
 
-}  // namespace x11
+
+std::optional<Value> copyOnScreenWindowList() {
+  PipeGuard guard;
+  std::shared_ptr<ProbeSession> session = probeSession();
+  if (!session) return std::nullopt;
+  std::optional<std::int32_t> front = frontmostPid();
+  if (!front) return Value(Value::List{});
+  std::optional<DesktopSurvey> survey = takeKeptSurvey(session);
+  if (!survey) survey = takeSurvey(*session);
+  if (!isAlive(session->connection)) return std::nullopt;
+
+  const std::vector<xcb_window_t>& stacked =
+      survey->managed ? survey->managedWindows : survey->rootChildren;
+  std::vector<xcb_window_t> windows(stacked.rbegin(), stacked.rend());  // topmost first
+  // X-Resource names the owners; _NET_WM_PID is asked only where it is silent.
+  std::vector<std::optional<std::int32_t>> pids;
+  pids.reserve(windows.size());
+  std::vector<xcb_window_t> unanswered;
+  std::vector<std::size_t> unansweredAt;
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    pids.push_back(serverPidOf(*session, survey->serverPids, windows[i]));
+    if (!pids.back()) {
+      unanswered.push_back(windows[i]);
+      unansweredAt.push_back(i);
+    }
+  }
+  if (!unanswered.empty()) {
+    auto fallback = awaitWmPids(*session, requestWmPids(*session, unanswered));
+    for (std::size_t k = 0; k < unanswered.size(); ++k) pids[unansweredAt[k]] = fallback[k];
+    if (!isAlive(session->connection)) return std::nullopt;
+  }
+  std::vector<xcb_window_t> owned;
+  for (std::size_t i = 0; i < windows.size(); ++i)
+    if (pids[i] == front) owned.push_back(windows[i]);
+
+  ListContext context{survey->managed, survey->currentDesktop};
+  std::vector<WindowDetails> details;
+  if (survey->managed && survey->prefetched && windowsAsked(*survey->prefetched) == owned)
+    details = awaitWindowDetails(*session, context, *survey->prefetched);
+  else if (!owned.empty())
+    details = fetchWindowDetails(*session, context, owned);
+  if (!isAlive(session->connection)) return std::nullopt;
+
+  Value::List list;
+  list.reserve(owned.size());
+  for (std::size_t i = 0; i < owned.size(); ++i) list.push_back(describe(*front, details[i]));
+  return Value(std::move(list));
+}
+
+}  // namespace platform::x11

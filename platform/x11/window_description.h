@@ -11,7 +11,7 @@
 
 #include "probe_session.h"
 
-namespace x11 {
+namespace platform::x11 {
 
 // Where the windows came from: an EWMH window manager's client list, or the root's children.
 struct ListContext {
@@ -24,7 +24,7 @@ struct WindowDetails {
   bool onScreen = false;
   std::int64_t layer = 0;
   std::optional<double> alpha;
-  // Outer size on screen in pixels; see windowBounds in window_details.cpp.
+  // Outer size on screen in pixels; see windowBounds in window_description.cpp.
   std::int64_t width = 0;
   std::int64_t height = 0;
 };
@@ -48,4 +48,4 @@ std::vector<WindowDetails> fetchWindowDetails(const ProbeSession& session,
                                               const ListContext& context,
                                               std::span<const xcb_window_t> windows);
 
-}  // namespace x11
+}  // namespace platform::x11

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "kwin_answer.h"
+#include "reply_decoding.h"
 
-namespace kwin {
+namespace platform::kwin {
 
 inline constexpr const char* kKwinBusName = "org.kde.KWin";
 // Where the script's answer is sent, on our own connection (no well-known name needed).
@@ -24,4 +24,4 @@ inline constexpr const char* kAnswerMember = "Answer";
 std::optional<KwinAnswer> askKwin(DBusConnection* conn, const std::string& kwinOwner,
                                   std::int64_t deadlineNs, std::int64_t ownersBudgetNs);
 
-}  // namespace kwin
+}  // namespace platform::kwin

@@ -1,6 +1,6 @@
 // Fetching window details in batches: one round for the client windows' own state, one per
 // level of frames above them, one for the frames' geometry.
-#include "window_details.h"
+#include "window_description.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 #include "property_read.h"
 #include "window_layer.h"
 
-namespace x11 {
+namespace platform::x11 {
 
 namespace {
 
@@ -327,4 +327,4 @@ std::vector<WindowDetails> awaitWindowDetails(const ProbeSession& session,
   return details;
 }
 
-}  // namespace x11
+}  // namespace platform::x11

@@ -5,29 +5,26 @@
 #include <memory>
 #include <string>
 
+#include "connection.h"
 #include "platform/dbus/session_bus.h"
 #include "platform/linux/running_app.h"
 #include "platform/posix/monotonic_clock.h"
-#include "script_query.h"
+#include "state.h"
 #include "window_description.h"
 
-namespace kwin {
+namespace platform::kwin {
 
 namespace {
 
 using platform::posix::kNsPerMs;
 
-DBusConnection* connection = nullptr;
-std::string kwinOwner;
-bool asked = false;
-std::optional<KwinAnswer> answer;
-
 void ask(int queryMs, int ownersMs) {
-  if (asked) return;
-  asked = true;
-  if (connection)
-    answer = askKwin(connection, kwinOwner, platform::posix::monotonicNowNs() + queryMs * kNsPerMs,
-                     ownersMs * kNsPerMs);
+  State& s = state();
+  if (s.asked) return;
+  s.asked = true;
+  if (s.connection)
+    s.answer = askKwin(s.connection, s.kwinOwner,
+                       platform::posix::monotonicNowNs() + queryMs * kNsPerMs, ownersMs * kNsPerMs);
   dropConnection();
 }
 
@@ -35,14 +32,15 @@ void ask(int queryMs, int ownersMs) {
 
 void useCompositor(DBusConnection* conn, const std::string& owner) {
   dropConnection();
-  connection = conn;
-  kwinOwner = owner;
+  state().connection = conn;
+  state().kwinOwner = owner;
 }
 
-void dropConnection() { platform::dbus::closeSessionBus(connection); }
+void dropConnection() { platform::dbus::closeSessionBus(state().connection); }
 
 platform::AppRef frontmostApplication(int queryMs, int ownersMs) {
   ask(queryMs, ownersMs);
+  const std::optional<KwinAnswer>& answer = state().answer;
   if (!answer || answer->pid <= 0) return nullptr;
   auto app = std::make_shared<platform::RunningApp>();
   app->pid = answer->pid;
@@ -51,6 +49,7 @@ platform::AppRef frontmostApplication(int queryMs, int ownersMs) {
 
 std::optional<platform::Value> copyOnScreenWindowList(int queryMs, int ownersMs) {
   ask(queryMs, ownersMs);
+  const std::optional<KwinAnswer>& answer = state().answer;
   if (!answer) return std::nullopt;
   platform::Value::List list;
   list.reserve(answer->windows.size());
@@ -58,4 +57,4 @@ std::optional<platform::Value> copyOnScreenWindowList(int queryMs, int ownersMs)
   return platform::Value(std::move(list));
 }
 
-}  // namespace kwin
+}  // namespace platform::kwin

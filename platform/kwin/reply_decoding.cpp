@@ -2,7 +2,7 @@
 // boolean, opacity a number in [0, 1] or null, width and height numbers in [0, 2^31 - 1],
 // x11Window an integer in [0, 2^32 - 1] (0 unless x11); at most one window is the active one.
 // Keys the script does not write are ignored; a missing or mistyped one refuses the whole answer.
-#include "answer_decoding.h"
+#include "reply_decoding.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <span>
 
-namespace kwin {
+namespace platform::kwin {
 
 namespace {
 
@@ -181,4 +181,4 @@ std::optional<KwinAnswer> decodeAnswer(std::string_view text, std::string_view t
   });
 }
 
-}  // namespace kwin
+}  // namespace platform::kwin

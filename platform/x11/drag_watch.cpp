@@ -14,15 +14,10 @@
 #include "platform/posix/quiet_period.h"
 #include "reply_deadline.h"
 #include "selection_watch.h"
+#include "state.h"
 #include "x11_backend.h"
 
-namespace x11 {
-
-// The count of XdndSelection takeovers seen since start-up. It lives apart from any connection,
-// so a reconnection neither resets it nor moves it: only a takeover changes it.
-struct Pasteboard {
-  std::int64_t count = 0;
-};
+namespace platform::x11 {
 
 namespace {
 
@@ -51,29 +46,15 @@ constexpr ButtonBit kButtonBits[] = {
     {XCB_BUTTON_MASK_2, 1u << 2},  // middle
 };
 
-// Plain data only: the process may end from another thread while a tick runs, and no destructor
-// may pull the connection from under it.
-x11::Connection link;
-x11::PendingConnection* pending = nullptr;
-x11::SelectionWatch selection;
-x11::ButtonWatch buttonEvents;
-Pasteboard board;
-// No new connection is attempted before this time.
-std::int64_t nextLinkCheckNs = 0;
-// What the server last said of the buttons, and whether a button event came after that answer.
-std::uint64_t lastButtons = 0;
-bool buttonsStale = true;
-std::int64_t lastAskedNs = 0;
-// What the last reading gave the program.
-std::uint64_t lastAnswer = 0;
+DragWatchState& drags() { return state().drags; }
 
 void forgetLostLink() {
-  x11::disconnect(link);
-  selection = x11::SelectionWatch{};
-  buttonEvents = x11::ButtonWatch{};
-  lastButtons = 0;
-  buttonsStale = true;
-  nextLinkCheckNs = monotonicNowNs() + kReconnectPauseNs;
+  x11::disconnect(drags().link);
+  drags().selection = x11::SelectionWatch{};
+  drags().buttonEvents = x11::ButtonWatch{};
+  drags().lastButtons = 0;
+  drags().buttonsStale = true;
+  drags().nextLinkCheckNs = monotonicNowNs() + kReconnectPauseNs;
 }
 
 // An open connection, reconnecting at most once a second after a failure or a loss. An attempt
@@ -81,31 +62,31 @@ void forgetLostLink() {
 // must go on. One still under way is looked at on every tick, so a server that resumes is
 // taken up at once.
 bool linkReady() {
-  if (link.conn) {
-    if (x11::isAlive(link)) return true;
+  if (drags().link.conn) {
+    if (x11::isAlive(drags().link)) return true;
     forgetLostLink();
     return false;
   }
   std::int64_t now = monotonicNowNs();
   std::int64_t wait = now;
-  if (!pending) {
-    if (now < nextLinkCheckNs) return false;
-    nextLinkCheckNs = now + kReconnectPauseNs;
-    pending = x11::beginConnect();
+  if (!drags().pending) {
+    if (now < drags().nextLinkCheckNs) return false;
+    drags().nextLinkCheckNs = now + kReconnectPauseNs;
+    drags().pending = x11::beginConnect();
     wait = now + kTickWaitNs;
   }
-  std::optional<x11::Connection> outcome = x11::finishConnect(pending, wait);
+  std::optional<x11::Connection> outcome = x11::finishConnect(drags().pending, wait);
   if (!outcome || !outcome->conn) return false;
-  link = *outcome;
+  drags().link = *outcome;
   x11::PipeGuard guard;
   x11::setWaitBudget(kTickWaitNs);
-  selection = x11::watchDragSelection(link);
-  buttonEvents = x11::watchButtons(link);
-  if (!x11::isAlive(link)) {
+  drags().selection = x11::watchDragSelection(drags().link);
+  drags().buttonEvents = x11::watchButtons(drags().link);
+  if (!x11::isAlive(drags().link)) {
     forgetLostLink();
     return false;
   }
-  buttonsStale = true;
+  drags().buttonsStale = true;
   return true;
 }
 
@@ -114,13 +95,14 @@ bool linkReady() {
 // is dropped, so nothing piles up. Reads the socket first when readSocket is set.
 void drainEvents(bool readSocket) {
   for (;;) {
-    x11::Reply<xcb_generic_event_t> event(readSocket ? xcb_poll_for_event(link.conn)
-                                                    : xcb_poll_for_queued_event(link.conn));
+    x11::Reply<xcb_generic_event_t> event(readSocket
+                                              ? xcb_poll_for_event(drags().link.conn)
+                                              : xcb_poll_for_queued_event(drags().link.conn));
     if (!event) return;
-    if (x11::isTakeover(selection, event.get()))
-      ++board.count;
-    else if (x11::isButtonActivity(buttonEvents, event.get()))
-      buttonsStale = true;
+    if (x11::isTakeover(drags().selection, event.get()))
+      ++drags().board.count;
+    else if (x11::isButtonActivity(drags().buttonEvents, event.get()))
+      drags().buttonsStale = true;
   }
 }
 
@@ -136,9 +118,9 @@ std::uint64_t askButtons() {
   x11::PipeGuard guard;
   x11::setWaitBudget(kTickWaitNs);
   // Unchecked: a failure arrives in the event queue, which the drain below empties.
-  auto cookie = xcb_query_pointer_unchecked(link.conn, link.root);
-  auto reply = x11::awaitReply(xcb_query_pointer_reply, link.conn, cookie);
-  buttonsStale = false;
+  auto cookie = xcb_query_pointer_unchecked(drags().link.conn, drags().link.root);
+  auto reply = x11::awaitReply(xcb_query_pointer_reply, drags().link.conn, cookie);
+  drags().buttonsStale = false;
   // Events that came in with the reply may predate it; if so they only cost one more question.
   drainEvents(false);
   return reply ? buttonsFromState(reply->mask) : 0;
@@ -148,46 +130,48 @@ std::uint64_t askButtons() {
 std::uint64_t readButtons() {
   if (!linkReady()) return 0;
   drainEvents(true);
-  if (!x11::isAlive(link)) {
+  if (!x11::isAlive(drags().link)) {
     forgetLostLink();
     return 0;
   }
   // While all buttons are up and no button event has come since the server said so, the answer
   // is known: an idle tick costs one read of the socket and no round trip.
   std::int64_t now = monotonicNowNs();
-  if (buttonEvents.active && !buttonsStale && lastButtons == 0 && now - lastAskedNs < kRecheckNs)
+  if (drags().buttonEvents.active && !drags().buttonsStale && drags().lastButtons == 0 &&
+      now - drags().lastAskedNs < kRecheckNs)
     return 0;
-  lastAskedNs = now;
-  lastButtons = askButtons();
-  if (!x11::isAlive(link)) {
+  drags().lastAskedNs = now;
+  drags().lastButtons = askButtons();
+  if (!x11::isAlive(drags().link)) {
     forgetLostLink();
     return 0;
   }
-  return lastButtons;
+  return drags().lastButtons;
 }
 
 // After a tick that read every button up, the ticks that follow read them up too and so change
 // nothing, until the server sends something (a button event), the next recheck is due, or, with
 // no server, the next connection attempt: the run loop may sleep until then.
 std::optional<platform::posix::QuietPeriod> quietPeriod() {
-  if (lastAnswer != 0) return std::nullopt;
-  if (!link.conn) {
-    if (pending) return std::nullopt;
-    return platform::posix::QuietPeriod{-1, nextLinkCheckNs};
+  if (drags().lastAnswer != 0) return std::nullopt;
+  if (!drags().link.conn) {
+    if (drags().pending) return std::nullopt;
+    return platform::posix::QuietPeriod{-1, drags().nextLinkCheckNs};
   }
-  if (!buttonEvents.active || !x11::isAlive(link)) return std::nullopt;
+  if (!drags().buttonEvents.active || !x11::isAlive(drags().link)) return std::nullopt;
   // Whatever came in since the tick read the buttons must be looked at before sleeping on the
   // socket: an event already read off it would not wake the sleep.
   drainEvents(true);
-  if (buttonsStale || lastButtons != 0) return std::nullopt;
-  return platform::posix::QuietPeriod{xcb_get_file_descriptor(link.conn), lastAskedNs + kRecheckNs};
+  if (drags().buttonsStale || drags().lastButtons != 0) return std::nullopt;
+  return platform::posix::QuietPeriod{xcb_get_file_descriptor(drags().link.conn),
+                                      drags().lastAskedNs + kRecheckNs};
 }
 
 }  // namespace
 
 std::uint64_t pressedMouseButtons() {
-  lastAnswer = readButtons();
-  return lastAnswer;
+  drags().lastAnswer = readButtons();
+  return drags().lastAnswer;
 }
 
 void watchDrags() {
@@ -196,8 +180,8 @@ void watchDrags() {
 }
 
 std::int64_t changeCount() {
-  if (x11::isAlive(link)) drainEvents(true);
-  return board.count;
+  if (x11::isAlive(drags().link)) drainEvents(true);
+  return drags().board.count;
 }
 
-}  // namespace x11
+}  // namespace platform::x11

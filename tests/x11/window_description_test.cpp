@@ -12,6 +12,8 @@
 
 namespace {
 
+namespace x11 = platform::x11;
+
 using namespace x11test;
 
 constexpr std::uint32_t kOpaque = 0xFFFFFFFF;

@@ -4,7 +4,7 @@
 // them whatever happened, and KWin takes them in that order, so even one that stopped and resumes
 // later loads, runs and unloads the script. The script also unloads itself once it ran; a killed
 // asker leaves at most a loaded script that never runs, which a later run unloads with its file.
-#include "script_query.h"
+#include "connection.h"
 
 #include <unistd.h>
 
@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "answer_decoding.h"
 #include "platform/dbus/session_bus.h"
 #include "platform/kwin/query_script_text.h"
 #include "platform/posix/monotonic_clock.h"
+#include "reply_decoding.h"
 #include "script_file.h"
 
-namespace kwin {
+namespace platform::kwin {
 
 namespace {
 
@@ -184,4 +184,4 @@ std::optional<KwinAnswer> askKwin(DBusConnection* conn, const std::string& kwinO
   return std::move(waiting.answer);
 }
 
-}  // namespace kwin
+}  // namespace platform::kwin
