@@ -25,7 +25,7 @@ namespace {
 
 using platform::posix::monotonicNowNs;
 
-constexpr std::int64_t kNsPerMs = 1'000'000;
+using platform::posix::kNsPerMs;
 // A reconnection from a tick: well within the tick.
 constexpr std::int64_t kQuickConnectNs = 20 * kNsPerMs;
 // Replies above this are a hostile peer: libdbus drops the connection instead of buffering them.

@@ -51,7 +51,7 @@ static_assert(kBusChoiceMs + 2 * kShellCallMs + kOwnWorkMs <= kSecondMs, "GNOME"
 static_assert(kBusChoiceMs + kKwinQueryMs + kXwaylandOwnersMs + kOwnWorkMs <= kSecondMs, "KWin");
 static_assert(kBusChoiceMs + kX11RunMs + kOwnWorkMs <= kSecondMs,
               "X11 after the bus (GNOME without our extension, no compositor answering)");
-constexpr std::int64_t kNsPerMs = 1'000'000;
+using platform::posix::kNsPerMs;
 
 const DesktopBackend kX11 = {
     x11::frontmostApplication, x11::copyOnScreenWindowList,

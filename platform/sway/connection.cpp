@@ -19,7 +19,7 @@ namespace {
 constexpr char kMagic[] = {'i', '3', '-', 'i', 'p', 'c'};
 constexpr std::size_t kMagicSize = sizeof kMagic;
 constexpr std::size_t kHeaderSize = kMagicSize + 8;
-constexpr std::int64_t kNsPerMs = 1'000'000;
+using platform::posix::kNsPerMs;
 
 void putLittleEndian(std::uint32_t value, char* out) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((value >> (8 * i)) & 0xff);

@@ -20,7 +20,7 @@ namespace platform::sway {
 
 namespace {
 
-constexpr std::int64_t kNsPerMs = 1'000'000;
+using platform::posix::kNsPerMs;
 
 }  // namespace
 

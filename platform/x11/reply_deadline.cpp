@@ -13,7 +13,7 @@ namespace platform::x11 {
 
 namespace {
 
-constexpr std::int64_t kNsPerMs = 1'000'000;
+using platform::posix::kNsPerMs;
 
 ReplyWaitState& waits() { return state().replyWaits; }
 
