@@ -66,7 +66,7 @@ newest_desktops_measure() {
   [ -z "$newest_skip" ] || return 0
   local app
   # GNOME Shell 50: our extension, a native GTK window in front.
-  newest_start tests/gnome/gnome_session 50 "$PWD/build/gnome-extensions" \
+  newest_start tests/desktops/gnome/gnome_session 50 "$PWD/build/gnome-extensions" \
     desktop-probes@desktopprobes.org test-input@desktopprobes.org
   newest_gnome_version=$(newest_run gnome-shell --version)
   app=$("$newest_session" spawn "$newest_state" env GDK_BACKEND=wayland gtk3-demo --run clipboard)
@@ -76,7 +76,7 @@ newest_desktops_measure() {
   newest_stop
 
   # KWin 6.7: a native GTK window active.
-  newest_start tests/kwin/kwin_session 6.7
+  newest_start tests/desktops/kwin/kwin_session 6.7
   newest_kwin_version="KWin $(chroot "$(sed -n 's/^KWIN_ROOT=//p' "$newest_state/env")" \
     dpkg-query -W -f='${Version}' kwin-wayland)"
   "$newest_session" spawn "$newest_state" env GDK_BACKEND=wayland gtk3-demo --run clipboard >/dev/null
@@ -86,7 +86,7 @@ newest_desktops_measure() {
   newest_stop
 
   # sway 1.12: foot in front, 99 windows of one Xwayland client on another workspace.
-  newest_start tests/sway/sway_session 1.12
+  newest_start tests/desktops/sway/sway_session 1.12
   newest_sway_version=$(newest_run sway --version)
   newest_run swaymsg -q workspace 2
   "$newest_session" spawn "$newest_state" sh -c \

@@ -38,11 +38,11 @@ struct Harness {
   const char* user;
 };
 
-const Harness kGnome48{"gnome48", "gnome/gnome_session", "48", "trixie", "dpgnome"};
-const Harness kKwin67{"kwin67", "kwin/kwin_session", "6.7", "forky", "dpkwin"};
-const Harness kSway112{"sway112", "sway/sway_session", "1.12", "forky", "dpsway"};
-const Harness kSway110{"sway110", "sway/sway_session", "1.10", "trixie", "dpsway"};
-const Harness kSway17{"sway17", "sway/sway_session", "1.7", "/", "dpsway"};
+const Harness kGnome48{"gnome48", "desktops/gnome/gnome_session", "48", "trixie", "dpgnome"};
+const Harness kKwin67{"kwin67", "desktops/kwin/kwin_session", "6.7", "forky", "dpkwin"};
+const Harness kSway112{"sway112", "desktops/sway/sway_session", "1.12", "forky", "dpsway"};
+const Harness kSway110{"sway110", "desktops/sway/sway_session", "1.10", "trixie", "dpsway"};
+const Harness kSway17{"sway17", "desktops/sway/sway_session", "1.7", "/", "dpsway"};
 
 void PrintTo(const Harness& h, std::ostream* out) { *out << h.name; }
 
@@ -54,7 +54,7 @@ std::string rootOf(const Harness& h) {
 
 std::vector<std::string> startArgs(const Harness& h, const std::string& state) {
   std::vector<std::string> args{h.generation, state};
-  if (std::string(h.script).rfind("gnome/", 0) == 0) args.push_back(GNOME_EXTENSIONS_DIR);
+  if (std::string(h.script).rfind("desktops/gnome/", 0) == 0) args.push_back(GNOME_EXTENSIONS_DIR);
   return args;
 }
 

@@ -1,4 +1,4 @@
-// Drives tests/gnome/gnome_session and reads the environment file it writes.
+// Drives tests/desktops/gnome/gnome_session and reads the environment file it writes.
 #include "tests/support/gnome_session.h"
 
 #include <fstream>

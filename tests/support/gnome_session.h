@@ -1,4 +1,4 @@
-// A headless GNOME Shell for a GoogleTest suite: tests/gnome/gnome_session driven from C++.
+// A headless GNOME Shell for a GoogleTest suite: tests/desktops/gnome/gnome_session driven from C++.
 #pragma once
 
 #include <map>

@@ -69,7 +69,7 @@ def main() -> int:
         elif path.suffix == ".sh" and not path.stat().st_mode & 0o111:
             problems.append(f"{script} is not executable")
 
-    local = set((repo / "tests/macos").glob("*.sh")) | set((repo / "tests/macos").glob("*.py"))
+    local = set((repo / "tests/platform/macos").glob("*.sh")) | set((repo / "tests/platform/macos").glob("*.py"))
     for path in sorted(local | {repo / script for script in scripts if (repo / script).is_file()}):
         if path.suffix == ".py":
             try:

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/macos/object_value.h"
-#include "tests/macos/value_kind.h"
+#include "tests/platform/macos/value_kind.h"
 
 using platform::Value;
 using platform::valueFromObject;

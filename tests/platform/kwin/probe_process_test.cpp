@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/gnome/fake_shell.h"
+#include "tests/platform/gnome/fake_shell.h"
 #include "tests/support/child_process.h"
 #include "tests/support/report_json.h"
 

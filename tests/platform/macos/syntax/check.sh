@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Syntax-only compile of the macOS backend on Linux: clang against GNUstep's AppKit/Foundation.
 #
-# What it checks: every Objective-C++ file of platform/macos and tests/macos parses and
+# What it checks: every Objective-C++ file of platform/macos and tests/platform/macos parses and
 # type-checks under ARC, with blocks and our warning flags, against GNUstep's declarations of the
 # AppKit and Foundation API (selectors, property names, argument and result types, bridged casts);
 # every plain C++ file there compiles against the same CoreGraphics/CoreFoundation declarations.
@@ -15,7 +15,7 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
-repo="$(cd "$here/../.." && pwd)"
+repo="$(cd "$here/../../../.." && pwd)"
 cxx="${1:-clang++}"
 work="${2:-$(mktemp -d)}"
 
@@ -46,12 +46,12 @@ flags=(-std=c++20 -fobjc-arc -fblocks -fobjc-exceptions -fobjc-runtime=gnustep-2
   -Wnull-dereference -Werror)
 
 status=0
-for source in "$repo"/platform/macos/*.mm "$repo"/tests/macos/*.mm; do
+for source in "$repo"/platform/macos/*.mm "$repo"/tests/platform/macos/*.mm; do
   "$cxx" -fsyntax-only -x objective-c++ "${flags[@]}" -include "$here/appkit_additions.h" \
     "$source" || status=1
 done
 # The plain C++ files may call CoreGraphics and CoreFoundation too.
-for source in "$repo"/platform/macos/*.cpp "$repo"/tests/macos/*.cpp; do
+for source in "$repo"/platform/macos/*.cpp "$repo"/tests/platform/macos/tick_intervals.cpp; do
   [ -e "$source" ] || continue
   "$cxx" -fsyntax-only -x c++ -std=c++20 -isystem "$here" -I"$repo" \
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align \

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "test_desktop.h"
+#include "tests/platform/x11/test_desktop.h"
 #include "tests/support/report_json.h"
 
 namespace {

@@ -8,7 +8,7 @@ set -euo pipefail
 
 tools="$1" out="$2" signer="${3:-adhoc}"
 here="$(cd "$(dirname "$0")" && pwd)"
-version="$("$here/../../scripts/version")"
+version="$("$here/../../../scripts/version")"
 name="desktop-probes-$version-macos-universal"
 
 rm -rf "$out"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "tests/macos/value_kind.h"
+#include "tests/platform/macos/value_kind.h"
 
 namespace {
 

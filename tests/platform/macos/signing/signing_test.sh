@@ -8,7 +8,7 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
-macos="$(cd "$here/../../platform/macos" && pwd)"
+macos="$(cd "$here/../../../../platform/macos" && pwd)"
 cmake_bin="${1:-cmake}"
 work="${2:-$(mktemp -d)}"
 mkdir -p "$work"
