@@ -153,19 +153,6 @@ platform::AppRef findFrontmost() {
   return ownerOf(*session, *topLevel);
 }
 
-Value describe(std::int32_t pid, const x11::WindowDetails& d) {
-  Value::Dict description;
-  description.emplace(platform::kWindowOwnerPid, Value(pid));
-  // A window gone or off screen has no layer and no bounds: no reading of it passes.
-  if (!d.onScreen) return Value(std::move(description));
-  description.emplace(platform::kWindowLayer, Value(d.layer));
-  if (d.alpha) description.emplace(platform::kWindowAlpha, Value(*d.alpha));
-  description.emplace(platform::kWindowBounds,
-                      Value(Value::Dict{{platform::kBoundsWidth, Value(d.width)},
-                                        {platform::kBoundsHeight, Value(d.height)}}));
-  return Value(std::move(description));
-}
-
 }  // namespace
 
 namespace platform::x11 {
@@ -175,7 +162,6 @@ platform::AppRef frontmostApplication() {
   x11::setFrontmostPid(app && app->pid > 0 ? std::optional(app->pid) : std::nullopt);
   return app;
 }
-
 
 std::optional<Value> copyOnScreenWindowList() {
   PipeGuard guard;
@@ -212,7 +198,7 @@ std::optional<Value> copyOnScreenWindowList() {
     if (pids[i] == front) owned.push_back(windows[i]);
 
   ListContext context{survey->managed, survey->currentDesktop};
-  std::vector<WindowDetails> details;
+  std::vector<WindowDescription> details;
   if (survey->managed && survey->prefetched && windowsAsked(*survey->prefetched) == owned)
     details = awaitWindowDetails(*session, context, *survey->prefetched);
   else if (!owned.empty())
@@ -221,7 +207,7 @@ std::optional<Value> copyOnScreenWindowList() {
 
   Value::List list;
   list.reserve(owned.size());
-  for (std::size_t i = 0; i < owned.size(); ++i) list.push_back(describe(*front, details[i]));
+  for (std::size_t i = 0; i < owned.size(); ++i) list.push_back(describeWindow(*front, details[i]));
   return Value(std::move(list));
 }
 

@@ -1,11 +1,12 @@
-// Fetching window details in batches: one round for the client windows' own state, one per
-// level of frames above them, one for the frames' geometry.
+// Fetching window details in batches (one round for the client windows' own state, one per
+// level of frames above them, one for the frames' geometry), and describing a window for the list.
 #include "window_description.h"
 
 #include <algorithm>
 #include <array>
 
 #include "await_reply.h"
+#include "platform/platform.h"
 #include "property_read.h"
 #include "window_layer.h"
 
@@ -126,7 +127,7 @@ ClientState awaitClient(const ProbeSession& session, const ListContext& context,
 // inside a frame the decorations are already counted. Client-side shadows, which
 // _GTK_FRAME_EXTENTS marks inside the client window, are taken off.
 void windowBounds(const ClientState& s, bool reparented, std::int64_t topWidth,
-                  std::int64_t topHeight, WindowDetails& out) {
+                  std::int64_t topHeight, WindowDescription& out) {
   std::int64_t width = topWidth, height = topHeight;
   if (!reparented && s.frameExtents) {
     const auto& e = *s.frameExtents;  // left, right, top, bottom
@@ -287,14 +288,15 @@ void advanceWindowDetails(const ProbeSession& session, const ListContext& contex
     readLevel(session, request);
 }
 
-std::vector<WindowDetails> fetchWindowDetails(const ProbeSession& session,
-                                              const ListContext& context,
-                                              std::span<const xcb_window_t> windows) {
+std::vector<WindowDescription> fetchWindowDetails(const ProbeSession& session,
+                                                  const ListContext& context,
+                                                  std::span<const xcb_window_t> windows) {
   return awaitWindowDetails(session, context, *requestWindowDetails(session, windows));
 }
 
-std::vector<WindowDetails> awaitWindowDetails(const ProbeSession& session,
-                                              const ListContext& context, DetailsRequest& request) {
+std::vector<WindowDescription> awaitWindowDetails(const ProbeSession& session,
+                                                  const ListContext& context,
+                                                  DetailsRequest& request) {
   do advanceWindowDetails(session, context, request);
   while (!request.climbing.empty());
   awaitAtomNames(session.connection.conn, request.names, request.meanings);
@@ -310,14 +312,14 @@ std::vector<WindowDetails> awaitWindowDetails(const ProbeSession& session,
   };
 
   const std::vector<xcb_window_t>& windows = request.windows;
-  std::vector<WindowDetails> details(windows.size());
+  std::vector<WindowDescription> details(windows.size());
   for (std::size_t i = 0; i < windows.size(); ++i) {
     ClientState& s = request.states[i];
     if (!s.alive || !s.onScreen || s.topLevel == XCB_WINDOW_NONE || !named(s)) continue;
     nameTraits(request.meanings, s, context.managed);
     if (!s.onScreen) continue;
     bool reparented = s.topLevel != windows[i];
-    WindowDetails& d = details[i];
+    WindowDescription& d = details[i];
     d.onScreen = true;
     d.layer = windowLayer(s.traits);
     auto opacity = s.opacity ? s.opacity : request.frameOpacity[i];
@@ -325,6 +327,20 @@ std::vector<WindowDetails> awaitWindowDetails(const ProbeSession& session,
     windowBounds(s, reparented, request.topWidth[i], request.topHeight[i], d);
   }
   return details;
+}
+
+platform::Value describeWindow(std::int32_t ownerPid, const WindowDescription& d) {
+  using platform::Value;
+  Value::Dict description;
+  description.emplace(platform::kWindowOwnerPid, Value(ownerPid));
+  // A window gone or off screen has no layer and no bounds: no reading of it passes.
+  if (!d.onScreen) return Value(std::move(description));
+  description.emplace(platform::kWindowLayer, Value(d.layer));
+  if (d.alpha) description.emplace(platform::kWindowAlpha, Value(*d.alpha));
+  description.emplace(platform::kWindowBounds,
+                      Value(Value::Dict{{platform::kBoundsWidth, Value(d.width)},
+                                        {platform::kBoundsHeight, Value(d.height)}}));
+  return Value(std::move(description));
 }
 
 }  // namespace platform::x11

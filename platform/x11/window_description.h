@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/value.h"
 #include "probe_session.h"
 
 namespace platform::x11 {
@@ -19,7 +20,7 @@ struct ListContext {
   std::optional<std::uint32_t> currentDesktop;  // _NET_CURRENT_DESKTOP, when set
 };
 
-struct WindowDetails {
+struct WindowDescription {
   // False also for a window gone by the time it was asked about.
   bool onScreen = false;
   std::int64_t layer = 0;
@@ -42,10 +43,14 @@ void advanceWindowDetails(const ProbeSession& session, const ListContext& contex
                           DetailsRequest& request);
 
 // All windows in a few pipelined round trips, however many there are.
-std::vector<WindowDetails> awaitWindowDetails(const ProbeSession& session,
-                                              const ListContext& context, DetailsRequest& request);
-std::vector<WindowDetails> fetchWindowDetails(const ProbeSession& session,
-                                              const ListContext& context,
-                                              std::span<const xcb_window_t> windows);
+std::vector<WindowDescription> awaitWindowDetails(const ProbeSession& session,
+                                                  const ListContext& context,
+                                                  DetailsRequest& request);
+std::vector<WindowDescription> fetchWindowDetails(const ProbeSession& session,
+                                                  const ListContext& context,
+                                                  std::span<const xcb_window_t> windows);
+
+// The window as the seam's list gives it: owner, and layer, alpha and bounds when on screen.
+platform::Value describeWindow(std::int32_t ownerPid, const WindowDescription& window);
 
 }  // namespace platform::x11
