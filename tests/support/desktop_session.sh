@@ -1,5 +1,5 @@
 # shellcheck shell=bash disable=SC2154
-# Shared by the headless desktop harnesses (tests/*/..._session): a test user, its runtime
+# Shared by the headless desktop harnesses (tests/desktops/*/..._session): a test user, its runtime
 # directory, process groups that stop can end, the Debian chroots' shared mounts, and a watchdog
 # that stops the session when its owner has gone. Sourced, not run.
 #

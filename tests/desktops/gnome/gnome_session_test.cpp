@@ -11,17 +11,13 @@
 namespace {
 
 using testsupport::ChildResult;
-using testsupport::GnomeSession;
+using testsupport::DesktopSession;
+using testsupport::runInSession;
 
-ChildResult runInside(const GnomeSession& session, const std::vector<std::string>& argv) {
-  return testsupport::runChild(testsupport::gnomeSessionScript(),
-                               testsupport::inGnomeSession(session, argv));
-}
-
-std::string nameHasOwner(const GnomeSession& session, const std::string& name) {
-  return runInside(session,
-                   {"gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
-                    "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", name})
+std::string nameHasOwner(const DesktopSession& session, const std::string& name) {
+  return runInSession(session, {"gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
+                                "--object-path", "/org/freedesktop/DBus", "--method",
+                                "org.freedesktop.DBus.NameHasOwner", name})
       .out;
 }
 
@@ -30,7 +26,7 @@ class GnomeSessionTest : public testing::TestWithParam<const char*> {};
 TEST_P(GnomeSessionTest, StartsRunsInsideAndStops) {
   if (geteuid() != 0) GTEST_SKIP() << "the shell runs as a test user that only root can set up";
   const std::string generation = GetParam();
-  GnomeSession session =
+  DesktopSession session =
       testsupport::startGnomeSession(generation, std::string(GNOME_SESSION_STATE_DIR) + generation,
                                      {testsupport::kProbesExtensionUuid});
   ASSERT_TRUE(session.started);
@@ -46,7 +42,7 @@ TEST_P(GnomeSessionTest, StartsRunsInsideAndStops) {
   const std::string runtime = session.env["XDG_RUNTIME_DIR"];
   std::ofstream(testsupport::hostPath(session, runtime + "/from-host")) << "hello\n";
   ChildResult inside =
-      runInside(session, {"sh", "-c", "id -un; cat \"$XDG_RUNTIME_DIR/from-host\""});
+      runInSession(session, {"sh", "-c", "id -un; cat \"$XDG_RUNTIME_DIR/from-host\""});
   EXPECT_EQ(inside.out, "dpgnome\nhello\n");
   EXPECT_EQ(inside.exitStatus, 0);
 
@@ -55,7 +51,7 @@ TEST_P(GnomeSessionTest, StartsRunsInsideAndStops) {
   EXPECT_EQ(nameHasOwner(session, "org.desktopprobes.Shell"), "(false,)\n")
       << "the session bus should outlive the shell";
 
-  testsupport::stopGnomeSession(session);
+  testsupport::stopDesktopSession(session);
   EXPECT_NE(access(testsupport::hostPath(session, runtime).c_str(), F_OK), 0);
 }
 

@@ -1,15 +1,13 @@
 // The built activeprobe and grabsentry run as a host runs them, as the session's user, under one
 // real headless GNOME Shell with our extension (43 here, 48 and 50 in the Debian 13 and 14
-// chroots; the generation comes from GNOME_SHELL_GENERATION), against real native and Xwayland windows.
+// chroots; the generation comes from DESKTOP_GENERATION), against real native and Xwayland windows.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <deque>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -25,39 +23,21 @@
 namespace {
 
 using namespace std::chrono_literals;
-using testsupport::ChildResult;
-using testsupport::ProbeCase;
-using testsupport::trimmed;
-using testsupport::waitFor;
-using testsupport::GnomeSession;
-using testsupport::RunningChild;
+using namespace testsupport;
 
 constexpr char kStart[] = "{\"drag\":true}\n";
 constexpr char kEnd[] = "{\"drag\":false}\n";
 constexpr char kProbesName[] = "org.desktopprobes.Shell";
 
-std::string generation() {
-  const char* value = std::getenv("GNOME_SHELL_GENERATION");
-  return value ? value : "43";
-}
+std::string generation() { return testsupport::desktopGeneration("43"); }
 
-// The chroot has neither the sanitizers' runtimes nor every library the test build links, so
-// there the tools run as released (static); here the sanitized build runs.
-std::string builtTool(const std::string& name) {
-  return generation() == "43" ? testsupport::toolPath(name)
-                              : std::string(RELEASED_TOOLS_DIR) + "/" + name;
-}
-
-GnomeSession session;
+DesktopSession session;
 // Inside the session's root: the copies of the tools and the window client, and the apps.
 std::string insideProbe, insideSentry, insideWindowClient, insideWatcher;
 std::string nativePid, xtermPid, x11AppPid;
 
 ChildResult inside(const std::vector<std::string>& argv) {
-  testsupport::ChildOptions options;
-  options.timeout = 10s;
-  return testsupport::runChild(testsupport::gnomeSessionScript(),
-                               testsupport::inGnomeSession(session, argv, options));
+  return testsupport::runInSession(session, argv);
 }
 
 std::string callOn(const std::string& name, const std::string& path, const std::string& method,
@@ -120,26 +100,15 @@ std::vector<int> frameOf(const std::string& pid, const std::string& title) {
 }
 
 std::string spawnApp(const std::vector<std::string>& argv) {
-  testsupport::ChildOptions options;
-  options.args = {"spawn", session.stateDir};
-  options.args.insert(options.args.end(), argv.begin(), argv.end());
-  return trimmed(testsupport::runChild(testsupport::gnomeSessionScript(), options).out);
-}
-
-std::string copyIntoSession(const std::string& from, const std::string& name) {
-  const std::string insidePath = session.env["XDG_RUNTIME_DIR"] + "/" + name;
-  const std::string host = testsupport::hostPath(session, insidePath);
-  std::filesystem::copy_file(from, host, std::filesystem::copy_options::overwrite_existing);
-  chmod(host.c_str(), 0755);
-  return insidePath;
+  return testsupport::spawnInSession(session, argv);
 }
 
 // Disabled all the way: the shell releases our name in the extension's disable(), but counts it
 // inactive only after re-enabling the extensions enabled after it; an enable that comes before
 // that (an unlock at once) is dropped, and the extension stays off.
 bool extensionInactive() {
-  return callOn("org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell.Extensions.GetExtensionInfo",
-                {testsupport::kProbesExtensionUuid})
+  return callOn("org.gnome.Shell", "/org/gnome/Shell",
+                "org.gnome.Shell.Extensions.GetExtensionInfo", {testsupport::kProbesExtensionUuid})
              .find("'state': <2.0>") != std::string::npos;
 }
 
@@ -182,7 +151,8 @@ std::pair<int, int> dragSourceOf(const std::string& pid) {
     testInput("MoveFrame", {pid, "Clipboard", "100", "100"});
     frame = frameOf(pid, "Clipboard");
     return frame[0] == 100 && frame[1] == 100;
-  })) << "the clipboard dialog of " << pid << " not moved into view";
+  })) << "the clipboard dialog of "
+      << pid << " not moved into view";
   return {frame[0] + 22, frame[1] + frame[3] - 28};
 }
 
@@ -207,7 +177,8 @@ std::string dragCount() {
 // and the client's last pointer and drag traffic (the native app logs its Wayland requests).
 std::string nativeDragDiagnosis() {
   std::ifstream log(session.stateDir + "/apps.log");
-  const std::regex traffic(R"(wl_pointer#\d+\.(enter|leave|button)|start_drag|wl_data_source#\d+\.(cancelled|dnd))");
+  const std::regex traffic(
+      R"(wl_pointer#\d+\.(enter|leave|button)|start_drag|wl_data_source#\d+\.(cancelled|dnd))");
   std::deque<std::string> last;
   for (std::string line; std::getline(log, line);) {
     if (!std::regex_search(line, traffic)) continue;
@@ -240,8 +211,7 @@ std::optional<testsupport::ReportLine> runProbe() {
 }
 
 RunningChild startSentry() {
-  RunningChild sentry = testsupport::startChild(
-      testsupport::gnomeSessionScript(), testsupport::inGnomeSession(session, {insideSentry}));
+  RunningChild sentry = testsupport::startInSession(session, {insideSentry});
   std::this_thread::sleep_for(1s);  // connected and subscribed
   return sentry;
 }
@@ -262,15 +232,19 @@ class ToolsUnderGnomeShell : public testing::Test {
         generation(), std::string(GNOME_TOOLS_STATE_DIR) + generation(),
         {testsupport::kProbesExtensionUuid, testsupport::kTestInputExtensionUuid});
     if (!session.started) return;
-    insideProbe = copyIntoSession(builtTool("activeprobe"), "activeprobe");
-    insideSentry = copyIntoSession(builtTool("grabsentry"), "grabsentry");
-    insideWindowClient = copyIntoSession(WINDOW_CLIENT_PATH, "window_client");
-    insideWatcher = copyIntoSession(SHELL_WATCHER_PATH, "shell_watcher");
+    const std::string runtime = session.env["XDG_RUNTIME_DIR"];
+    const testsupport::ToolsInside tools = testsupport::copyToolsIntoSession(session, runtime);
+    insideProbe = tools.probe;
+    insideSentry = tools.sentry;
+    insideWindowClient =
+        testsupport::copyIntoSession(session, WINDOW_CLIENT_PATH, runtime + "/window_client");
+    insideWatcher =
+        testsupport::copyIntoSession(session, SHELL_WATCHER_PATH, runtime + "/shell_watcher");
     // The shell opens the overview when its start-up ends, on 48 after the extensions came up.
     waitFor([] { return testInput("OverviewShown") == "(true,)"; });
   }
   static void TearDownTestSuite() {
-    if (session.started) testsupport::stopGnomeSession(session);
+    if (session.started) testsupport::stopDesktopSession(session);
   }
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "the shell runs as a test user that only root can set up";
@@ -284,8 +258,7 @@ TEST_F(ToolsUnderGnomeShell, ProbeNamesWhatIsInFront) {
   auto windowClient = [&](const std::vector<std::string>& args) {
     std::vector<std::string> argv = {insideWindowClient};
     argv.insert(argv.end(), args.begin(), args.end());
-    windowClients.push_back(testsupport::startChild(testsupport::gnomeSessionScript(),
-                                                    testsupport::inGnomeSession(session, argv)));
+    windowClients.push_back(testsupport::startInSession(session, argv));
     std::string line;
     EXPECT_TRUE(testsupport::readLine(windowClients.back(), 10s, &line)) << "no window";
     const std::string pid = std::to_string(windowClients.back().pid);

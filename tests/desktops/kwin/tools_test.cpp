@@ -1,6 +1,6 @@
 // The built activeprobe and grabsentry run as a host runs them, as the session's user, under one
 // real headless KWin (5.27 here, 6.3 and 6.7 in the Debian 13 and 14 chroots; the generation
-// comes from KWIN_GENERATION: 5, 6 or 6.7), against real native and Xwayland windows.
+// comes from DESKTOP_GENERATION: 5, 6 or 6.7), against real native and Xwayland windows.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -18,35 +18,20 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/desktop_cases.h"
+#include "tests/support/desktop_session.h"
 #include "tests/support/report_json.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using testsupport::ChildOptions;
-using testsupport::ChildResult;
-using testsupport::ProbeCase;
-using testsupport::RunningChild;
-using testsupport::trimmed;
-using testsupport::waitFor;
+using namespace testsupport;
 
 constexpr char kStart[] = "{\"drag\":true}";
 constexpr char kEnd[] = "{\"drag\":false}";
 
-std::string generation() {
-  const char* value = std::getenv("KWIN_GENERATION");
-  return value ? value : "5";
-}
+std::string generation() { return testsupport::desktopGeneration("5"); }
 
-// The chroots lack the sanitizers' runtimes: there the tools run as released (static).
-std::string builtTool(const std::string& name) {
-  return generation() == "5" ? testsupport::toolPath(name)
-                             : std::string(RELEASED_TOOLS_DIR) + "/" + name;
-}
-
-std::string stateDir;
-std::map<std::string, std::string> sessionEnv;
-bool started = false;
+testsupport::DesktopSession session;
 // Inside the session's root: the copies of the tools and helpers.
 std::string insideProbe, insideSentry, insideWindowClient, insidePointer, insideXdndOwner,
     insideX11Pointer;
@@ -55,33 +40,11 @@ std::string insideProbe, insideSentry, insideWindowClient, insidePointer, inside
 RunningChild monitor;
 int scriptsRun = 0;
 
-ChildOptions sessionCommand(const char* action, const std::vector<std::string>& argv) {
-  ChildOptions options;
-  options.args = {action, stateDir};
-  options.args.insert(options.args.end(), argv.begin(), argv.end());
-  return options;
-}
-
-ChildResult inside(const std::vector<std::string>& argv, std::chrono::milliseconds timeout = 10s) {
-  ChildOptions options = sessionCommand("run", argv);
-  options.timeout = timeout;
-  return testsupport::runChild(KWIN_SESSION_SCRIPT, options);
-}
-
-RunningChild startInside(const std::vector<std::string>& argv) {
-  return testsupport::startChild(KWIN_SESSION_SCRIPT, sessionCommand("run", argv));
-}
-
-std::string spawnApp(const std::vector<std::string>& argv) {
-  return trimmed(testsupport::runChild(KWIN_SESSION_SCRIPT, sessionCommand("spawn", argv)).out);
-}
-
 std::string hostPath(const std::string& insidePath) {
-  const std::string root = sessionEnv["KWIN_ROOT"];
-  return root == "/" ? insidePath : root + insidePath;
+  return testsupport::hostPath(session, insidePath);
 }
 
-std::string runtimeDir() { return sessionEnv["XDG_RUNTIME_DIR"]; }
+std::string runtimeDir() { return session.env["XDG_RUNTIME_DIR"]; }
 
 // A file inside the session's runtime directory, owned by the session's user.
 std::string writeInside(const std::string& name, const std::string& text, mode_t mode = 0644) {
@@ -92,14 +55,6 @@ std::string writeInside(const std::string& name, const std::string& text, mode_t
   stat(hostPath(runtimeDir()).c_str(), &dir);
   EXPECT_EQ(chown(host.c_str(), dir.st_uid, dir.st_gid), 0) << host;
   chmod(host.c_str(), mode);
-  return insidePath;
-}
-
-std::string copyIntoSession(const std::string& from, const std::string& name) {
-  const std::string insidePath = runtimeDir() + "/bin/" + name;
-  std::filesystem::copy_file(from, hostPath(insidePath),
-                             std::filesystem::copy_options::overwrite_existing);
-  chmod(hostPath(insidePath).c_str(), 0755);
   return insidePath;
 }
 
@@ -127,8 +82,9 @@ std::optional<std::string> askKwinScript(const std::string& body,
           "\ncallDBus(\"org.kde.KWin\", \"/Scripting\", \"org.kde.kwin.Scripting\", "
           "\"unloadScript\", \"" +
           name + "\");\n");
-  inside({qdbus(), "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.loadScript", path, name});
-  inside({qdbus(), "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.start"});
+  runInSession(session, {qdbus(), "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.loadScript",
+                         path, name});
+  runInSession(session, {qdbus(), "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.start"});
   const std::string prefix = "string \"" + tag + " ";
   const auto until = std::chrono::steady_clock::now() + timeout;
   std::optional<std::string> text;
@@ -207,7 +163,7 @@ int toSecondDesktop(const std::string& pid) {
 
 // KWin's loaded scripts: its objects named by number, under / (5) or /Scripting (6).
 int loadedScripts() {
-  std::istringstream objects(inside({qdbus(), "org.kde.KWin"}).out);
+  std::istringstream objects(runInSession(session, {qdbus(), "org.kde.KWin"}).out);
   int count = 0;
   for (std::string line; std::getline(objects, line);) {
     std::string number;
@@ -227,14 +183,14 @@ int ourFiles() {
   return count;
 }
 
-pid_t kwinPid() { return std::stoi(sessionEnv["COMPOSITOR_PID"]); }
+pid_t kwinPid() { return std::stoi(session.env["COMPOSITOR_PID"]); }
 
 // A pointer helper that answers "ok" once the compositor (fake_pointer) or the X server
 // (x11_pointer) has each command. Steps come a moment apart, as a hand gives them: GTK starts no
 // drag from events that come at once.
 class Pointer {
  public:
-  Pointer(const std::string& program, bool saysReady) : child_(startInside({program})) {
+  Pointer(const std::string& program, bool saysReady) : child_(startInSession(session, {program})) {
     std::string line;
     ready_ = !saysReady || (testsupport::readLine(child_, 10s, &line) && line == "ok");
   }
@@ -290,49 +246,51 @@ void nativeClick(Pointer& pointer, const std::string& pid) {
 void x11Drag(Pointer& x11) {
   std::map<std::string, int> geometry;
   std::istringstream shell(
-      inside({"sh", "-c", "xdotool getwindowgeometry --shell \"$(xdotool getactivewindow)\""}).out);
+      runInSession(session,
+                   {"sh", "-c", "xdotool getwindowgeometry --shell \"$(xdotool getactivewindow)\""})
+          .out);
   for (std::string line; std::getline(shell, line);)
     if (auto eq = line.find('='); eq != std::string::npos)
       geometry[line.substr(0, eq)] = std::atoi(line.substr(eq + 1).c_str());
   const int x = geometry["X"] + 22, y = geometry["Y"] + geometry["HEIGHT"] - 28;
   if (generation() == "5") {
-    inside({"xdotool",
-            "mousemove",
-            std::to_string(x),
-            std::to_string(y),
-            "sleep",
-            "0.2",
-            "mousedown",
-            "1",
-            "sleep",
-            "0.2",
-            "mousemove_relative",
-            "5",
-            "-3",
-            "sleep",
-            "0.03",
-            "mousemove_relative",
-            "5",
-            "-3",
-            "sleep",
-            "0.03",
-            "mousemove_relative",
-            "10",
-            "-6",
-            "sleep",
-            "0.03",
-            "mousemove_relative",
-            "10",
-            "-6",
-            "sleep",
-            "0.03",
-            "mousemove_relative",
-            "20",
-            "-12",
-            "sleep",
-            "0.3",
-            "mouseup",
-            "1"});
+    runInSession(session, {"xdotool",
+                           "mousemove",
+                           std::to_string(x),
+                           std::to_string(y),
+                           "sleep",
+                           "0.2",
+                           "mousedown",
+                           "1",
+                           "sleep",
+                           "0.2",
+                           "mousemove_relative",
+                           "5",
+                           "-3",
+                           "sleep",
+                           "0.03",
+                           "mousemove_relative",
+                           "5",
+                           "-3",
+                           "sleep",
+                           "0.03",
+                           "mousemove_relative",
+                           "10",
+                           "-6",
+                           "sleep",
+                           "0.03",
+                           "mousemove_relative",
+                           "10",
+                           "-6",
+                           "sleep",
+                           "0.03",
+                           "mousemove_relative",
+                           "20",
+                           "-12",
+                           "sleep",
+                           "0.3",
+                           "mouseup",
+                           "1"});
     return;
   }
   x11.steps({move(x, y), move(x, y), "pause", "press", "pause", move(x + 5, y - 3),
@@ -345,26 +303,25 @@ class ToolsUnderKwin : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (geteuid() != 0) return;
-    stateDir = std::string(KWIN_TOOLS_STATE_DIR) + generation();
-    ChildOptions options;
-    options.args = {"start", generation(), stateDir};
-    options.timeout = 120s;
-    started = testsupport::runChild(KWIN_SESSION_SCRIPT, options).exitStatus == 0;
-    if (!started) return;
-    std::ifstream in(stateDir + "/env");
-    for (std::string line; std::getline(in, line);)
-      if (auto eq = line.find('='); eq != std::string::npos)
-        sessionEnv[line.substr(0, eq)] = line.substr(eq + 1);
-    insideProbe = copyIntoSession(builtTool("activeprobe"), "activeprobe");
-    insideSentry = copyIntoSession(builtTool("grabsentry"), "grabsentry");
-    insideWindowClient = copyIntoSession(WINDOW_CLIENT_PATH, "window_client");
-    insidePointer = copyIntoSession(FAKE_POINTER_PATH, "fake_pointer");
-    insideXdndOwner = copyIntoSession(XDND_OWNER_PATH, "xdnd_owner");
-    insideX11Pointer = copyIntoSession(X11_POINTER_PATH, "x11_pointer");
+    session = testsupport::startDesktopSession(KWIN_SESSION_SCRIPT, generation(),
+                                               KWIN_TOOLS_STATE_DIR + generation());
+    if (!session.started) return;
+    // Beside the session's own programs, in bin/ of its runtime directory.
+    const std::string bin = runtimeDir() + "/bin";
+    auto copy = [&](const std::string& from, const std::string& name) {
+      return testsupport::copyIntoSession(session, from, bin + "/" + name);
+    };
+    const testsupport::ToolsInside tools = testsupport::copyToolsIntoSession(session, bin);
+    insideProbe = tools.probe;
+    insideSentry = tools.sentry;
+    insideWindowClient = copy(WINDOW_CLIENT_PATH, "window_client");
+    insidePointer = copy(FAKE_POINTER_PATH, "fake_pointer");
+    insideXdndOwner = copy(XDND_OWNER_PATH, "xdnd_owner");
+    insideX11Pointer = copy(X11_POINTER_PATH, "x11_pointer");
 
     // KWin 5 offers its fake-input protocol to a program whose .desktop file asks for it (KWin 6
     // finds no such file for a test program: its session skips the check, see kwin_session).
-    const std::string user = sessionEnv["KWIN_USER"];
+    const std::string user = session.env["KWIN_USER"];
     const std::string home = hostPath("/home/" + user);
     std::filesystem::create_directories(home + "/.local/share/applications");
     std::ofstream(home + "/.local/share/applications/desktopprobes-fake-pointer.desktop")
@@ -375,32 +332,29 @@ class ToolsUnderKwin : public testing::Test {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home + "/.local"))
       lchown(entry.path().c_str(), owner.st_uid, owner.st_gid);
     lchown((home + "/.local").c_str(), owner.st_uid, owner.st_gid);
-    inside({"sh", "-c",
-            "if command -v kbuildsycoca6 >/dev/null; then kbuildsycoca6 --noincremental; "
-            "else kbuildsycoca5 --noincremental; fi"},
-           60s);
+    runInSession(session,
+                 {"sh", "-c",
+                  "if command -v kbuildsycoca6 >/dev/null; then kbuildsycoca6 --noincremental; "
+                  "else kbuildsycoca5 --noincremental; fi"},
+                 60s);
     // KWin 5 drops the input of the first program it grants the protocol to.
-    ChildOptions warmUp = sessionCommand("run", {insidePointer});
+    ChildOptions warmUp;
     warmUp.input = "move 1 1\nmove 2 2\n";
-    testsupport::runChild(KWIN_SESSION_SCRIPT, warmUp);
+    testsupport::runChild(session.script, testsupport::inSession(session, {insidePointer}, warmUp));
 
-    monitor = startInside({"dbus-monitor", "--session",
-                           "type='method_call',interface='org.desktopprobes.TestReport'"});
+    monitor =
+        startInSession(session, {"dbus-monitor", "--session",
+                                 "type='method_call',interface='org.desktopprobes.TestReport'"});
     // Ready once a script's report comes through.
-    started = waitFor([] { return askKwinScript("report('ready');", 1s) == "ready"; });
+    session.started = waitFor([] { return askKwinScript("report('ready');", 1s) == "ready"; });
   }
   static void TearDownTestSuite() {
     if (monitor.pid > 0) testsupport::killChild(monitor);
-    if (stateDir.empty()) return;
-    ChildOptions options;
-    options.args = {"stop", stateDir};
-    options.timeout = 60s;
-    testsupport::runChild(KWIN_SESSION_SCRIPT, options);
-    started = false;
+    if (!session.stateDir.empty()) testsupport::stopDesktopSession(session);
   }
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "KWin runs as a test user that only root can set up";
-    ASSERT_TRUE(started) << "KWin " << generation() << " did not start";
+    ASSERT_TRUE(session.started) << "KWin " << generation() << " did not start";
   }
 };
 
@@ -424,7 +378,7 @@ WindowClient startWindowClient(const std::string& wmPid, int count,
       "--count",
       std::to_string(count)};
   argv.insert(argv.end(), options.begin(), options.end());
-  WindowClient client{startInside(argv), {}};
+  WindowClient client{startInSession(session, argv), {}};
   for (int i = 0; i < count; ++i) {
     std::string line;
     EXPECT_TRUE(testsupport::readLine(client.child, 10s, &line)) << "no window";
@@ -436,7 +390,7 @@ WindowClient startWindowClient(const std::string& wmPid, int count,
 // KWin keeps a new X11 window from taking the focus from a native one: it is activated.
 void activateX11(const std::string& window, const std::string& pid) {
   EXPECT_TRUE(waitFor([&] {
-    inside({"xdotool", "windowactivate", window});
+    runInSession(session, {"xdotool", "windowactivate", window});
     return activePid() == pid;
   })) << "window "
       << window << " of " << pid << " not active";
@@ -449,22 +403,22 @@ TEST_F(ToolsUnderKwin, ProbeNamesWhatIsInFront) {
       {"nothing focused", [] { return ""; }, false},
       {"an Xwayland xterm in front",
        [] {
-         std::string pid = spawnApp({"xterm", "-geometry", "100x30"});
+         std::string pid = spawnInSession(session, {"xterm", "-geometry", "100x30"});
          EXPECT_TRUE(waitFor([&] { return activePid() == pid; })) << "xterm not active";
          return "/usr/bin/xterm";
        },
        true},
       {"only a small window",
        [] {
-         std::string pid = spawnApp({"xterm", "-geometry", "4x2"});
+         std::string pid = spawnInSession(session, {"xterm", "-geometry", "4x2"});
          EXPECT_TRUE(waitFor([&] { return activePid() == pid; })) << "small xterm not active";
          return "/usr/bin/xterm";
        },
        false},
       {"a native app in front",
        [] {
-         std::string pid =
-             spawnApp({"env", "GDK_BACKEND=wayland", "gtk3-demo", "--run", "clipboard"});
+         std::string pid = spawnInSession(
+             session, {"env", "GDK_BACKEND=wayland", "gtk3-demo", "--run", "clipboard"});
          EXPECT_TRUE(waitFor([&] { return activePid() == pid; })) << "gtk3-demo not active";
          return "/usr/bin/gtk3-demo";
        },
@@ -479,10 +433,10 @@ TEST_F(ToolsUnderKwin, ProbeNamesWhatIsInFront) {
        false},
       {"one process: a big window on another desktop, a small one active",
        [&] {
-         if (inside({qdbus(), "org.kde.KWin", "/VirtualDesktopManager",
-                     "org.kde.KWin.VirtualDesktopManager.createDesktop", "1", "two"})
+         if (runInSession(session, {qdbus(), "org.kde.KWin", "/VirtualDesktopManager",
+                                    "org.kde.KWin.VirtualDesktopManager.createDesktop", "1", "two"})
                  .exitStatus != 0)
-           inside({"xdotool", "set_num_desktops", "2"});
+           runInSession(session, {"xdotool", "set_num_desktops", "2"});
          clients.push_back(startWindowClient("self", 2, {"--size", "800x600", "--size", "40x40"}));
          // A KWin script sends the big window there: KWin 6.7 tells X11 clients of one desktop
          // only.
@@ -495,11 +449,11 @@ TEST_F(ToolsUnderKwin, ProbeNamesWhatIsInFront) {
       // never the other's.
       {"an X11 client naming another live process in _NET_WM_PID",
        [&] {
-         const std::string other = spawnApp({"sleep", "1000"});
+         const std::string other = spawnInSession(session, {"sleep", "1000"});
          clients.push_back(startWindowClient(other, 1, {"--size", "800x600"}));
          const std::string own = clients.back().pid();
          EXPECT_TRUE(waitFor([&] {
-           inside({"xdotool", "windowactivate", clients.back().windows.back()});
+           runInSession(session, {"xdotool", "windowactivate", clients.back().windows.back()});
            std::string named = activePid();
            return named == own || named == other;
          })) << "the forging client not active";
@@ -507,7 +461,7 @@ TEST_F(ToolsUnderKwin, ProbeNamesWhatIsInFront) {
        },
        true},
   };
-  testsupport::runProbeCases(cases, [] { return inside({insideProbe}); });
+  testsupport::runProbeCases(cases, [] { return runInSession(session, {insideProbe}); });
   for (WindowClient& client : clients) testsupport::finishChild(client.child, 5s);
 }
 
@@ -515,7 +469,8 @@ TEST_F(ToolsUnderKwin, ProbeNamesWhatIsInFront) {
 // Timed inside the session, so the harness's own start-up does not count.
 TEST_F(ToolsUnderKwin, ProbeOutlastsAFrozenCompositor) {
   ASSERT_EQ(kill(kwinPid(), SIGSTOP), 0);
-  ChildResult timed = inside(
+  ChildResult timed = runInSession(
+      session,
       {"sh", "-c", "s=$(date +%s%N); \"$0\"; echo $((($(date +%s%N) - s) / 1000000))", insideProbe},
       5s);
   ASSERT_EQ(kill(kwinPid(), SIGCONT), 0);
@@ -534,10 +489,10 @@ TEST_F(ToolsUnderKwin, ProbeOutlastsAFrozenCompositor) {
 // 50 probes in a row: no script stays loaded, no file stays, KWin's memory flat (a script left
 // loaded costs about 370 KB: 50 of them would pass the tolerance).
 TEST_F(ToolsUnderKwin, ManyProbesLeaveNothingBehind) {
-  for (int i = 0; i < 5; ++i) inside({insideProbe});
+  for (int i = 0; i < 5; ++i) runInSession(session, {insideProbe});
   ASSERT_TRUE(waitFor([] { return loadedScripts() == 0; }));
   const long before = testsupport::statusKib(kwinPid(), "VmRSS");
-  for (int i = 0; i < 50; ++i) testsupport::checkedProbeLine(inside({insideProbe}));
+  for (int i = 0; i < 50; ++i) testsupport::checkedProbeLine(runInSession(session, {insideProbe}));
   EXPECT_TRUE(waitFor([] { return loadedScripts() == 0; })) << loadedScripts() << " loaded";
   EXPECT_EQ(ourFiles(), 0);
   const long after = testsupport::statusKib(kwinPid(), "VmRSS");
@@ -549,8 +504,8 @@ TEST_F(ToolsUnderKwin, ManyProbesLeaveNothingBehind) {
 // never are. Each check of "no line" is closed by an X11 drag, whose two lines must come first.
 TEST_F(ToolsUnderKwin, SentryReportsX11DragsOnly) {
   // The native app logs its Wayland requests: a start_drag there shows a native drag began.
-  const std::string nativePid =
-      spawnApp({"sh", "-c",
+  const std::string nativePid = spawnInSession(
+      session, {"sh", "-c",
                 "GDK_BACKEND=wayland WAYLAND_DEBUG=client exec gtk3-demo --run clipboard "
                 "2>\"$XDG_RUNTIME_DIR/native.wayland\""});
   auto nativeDragsBegun = [] {
@@ -561,14 +516,14 @@ TEST_F(ToolsUnderKwin, SentryReportsX11DragsOnly) {
     return count;
   };
   const std::string x11Pid =
-      spawnApp({"env", "GDK_BACKEND=x11", "gtk3-demo", "--run", "clipboard"});
+      spawnInSession(session, {"env", "GDK_BACKEND=x11", "gtk3-demo", "--run", "clipboard"});
   // Each app's dialog is waited for where it is first used (clipboardFrame).
   Pointer native(insidePointer, false);
   ASSERT_TRUE(native.send(move(1, 1))) << "no fake-input pointer";
   Pointer x11(insideX11Pointer, true);
   ASSERT_TRUE(x11.ready()) << "no XTest pointer";
 
-  RunningChild sentry = startInside({insideSentry});
+  RunningChild sentry = startInSession(session, {insideSentry});
   ASSERT_GT(sentry.pid, 0);
   // Watching once its input watch, installed after the desktop is chosen, runs as a thread.
   ASSERT_TRUE(waitFor([&] {
@@ -576,7 +531,7 @@ TEST_F(ToolsUnderKwin, SentryReportsX11DragsOnly) {
                std::filesystem::directory_iterator("/proc/" + std::to_string(sentry.pid) + "/task"),
                std::filesystem::directory_iterator{}) >= 2;
   }));
-  auto xdndOwner = [] { return trimmed(inside({insideXdndOwner}).out); };
+  auto xdndOwner = [] { return trimmed(runInSession(session, {insideXdndOwner}).out); };
   auto nextLine = [&] {
     std::string line;
     testsupport::readLine(sentry, 5s, &line);

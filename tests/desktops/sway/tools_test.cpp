@@ -1,16 +1,13 @@
 // The built activeprobe and grabsentry run as a host runs them, as the session's user, under one
 // real headless sway (1.7 here, 1.10 and 1.12 in the Debian 13 and 14 chroots; the generation
-// comes from SWAY_GENERATION), against real native and Xwayland windows.
+// comes from DESKTOP_GENERATION), against real native and Xwayland windows.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -19,64 +16,28 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/desktop_cases.h"
+#include "tests/support/desktop_session.h"
 #include "tests/support/report_json.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using testsupport::ChildOptions;
-using testsupport::ChildResult;
-using testsupport::ProbeCase;
-using testsupport::trimmed;
-using testsupport::waitFor;
-using testsupport::RunningChild;
+using namespace testsupport;
 
 constexpr char kStart[] = "{\"drag\":true}\n";
 constexpr char kEnd[] = "{\"drag\":false}\n";
 constexpr int kLayoutWidth = 1280, kLayoutHeight = 800;  // the harness's one output
 
-std::string generation() {
-  const char* value = std::getenv("SWAY_GENERATION");
-  return value ? value : "1.7";
-}
+std::string generation() { return testsupport::desktopGeneration("1.7"); }
 
-// The chroot lacks the sanitizers' runtimes: there the tools run as released (static).
-std::string builtTool(const std::string& name) {
-  return generation() == "1.7" ? testsupport::toolPath(name)
-                               : std::string(RELEASED_TOOLS_DIR) + "/" + name;
-}
-
-std::string stateDir;
-std::map<std::string, std::string> sessionEnv;
-bool started = false;
+testsupport::DesktopSession session;
 // Inside the session's root: the copies of the tools and helpers, and the apps.
 std::string insideProbe, insideSentry, insideWindowClient, insidePointer, insideX11Pointer,
     insideOwnerWatch;
 std::string nativePid, x11AppPid;
 
-ChildOptions sessionCommand(const char* action, const std::vector<std::string>& argv) {
-  ChildOptions options;
-  options.args = {action, stateDir};
-  options.args.insert(options.args.end(), argv.begin(), argv.end());
-  return options;
-}
-
-ChildResult inside(const std::vector<std::string>& argv, std::chrono::milliseconds timeout = 10s) {
-  ChildOptions options = sessionCommand("run", argv);
-  options.timeout = timeout;
-  return testsupport::runChild(SWAY_SESSION_SCRIPT, options);
-}
-
-RunningChild startInside(const std::vector<std::string>& argv) {
-  return testsupport::startChild(SWAY_SESSION_SCRIPT, sessionCommand("run", argv));
-}
-
-std::string spawnApp(const std::vector<std::string>& argv) {
-  return trimmed(testsupport::runChild(SWAY_SESSION_SCRIPT, sessionCommand("spawn", argv)).out);
-}
-
 bool swaymsg(const std::string& command) {
-  return inside({"swaymsg", "-q", command}).exitStatus == 0;
+  return runInSession(session, {"swaymsg", "-q", command}).exitStatus == 0;
 }
 
 struct View {
@@ -98,8 +59,9 @@ void collect(const nlohmann::json& node, Layout& layout) {
   if (node.contains("pid") && node.contains("window_rect")) {
     const auto& rect = node["rect"];
     const auto& content = node["window_rect"];
-    layout.views.push_back({std::to_string(node["pid"].get<long long>()), node["id"].get<long long>(),
-                            node.value("focused", false), node.value("visible", false),
+    layout.views.push_back({std::to_string(node["pid"].get<long long>()),
+                            node["id"].get<long long>(), node.value("focused", false),
+                            node.value("visible", false),
                             rect["x"].get<int>() + content["x"].get<int>(),
                             rect["y"].get<int>() + content["y"].get<int>(),
                             content["width"].get<int>(), content["height"].get<int>()});
@@ -111,8 +73,8 @@ void collect(const nlohmann::json& node, Layout& layout) {
 
 Layout layout() {
   Layout result;
-  nlohmann::json tree = nlohmann::json::parse(inside({"swaymsg", "-r", "-t", "get_tree"}).out,
-                                              nullptr, false);
+  nlohmann::json tree = nlohmann::json::parse(
+      runInSession(session, {"swaymsg", "-r", "-t", "get_tree"}).out, nullptr, false);
   if (!tree.is_discarded()) collect(tree, result);
   return result;
 }
@@ -126,20 +88,11 @@ std::vector<View> viewsOf(const std::string& pid) {
 
 bool focusedOn(const std::string& pid) { return layout().focusedPid == pid; }
 
-std::string copyIntoSession(const std::string& from, const std::string& name) {
-  const std::string insidePath = sessionEnv["XDG_RUNTIME_DIR"] + "/" + name;
-  const std::string root = sessionEnv["SWAY_ROOT"];
-  const std::string host = root == "/" ? insidePath : root + insidePath;
-  std::filesystem::copy_file(from, host, std::filesystem::copy_options::overwrite_existing);
-  chmod(host.c_str(), 0755);
-  return insidePath;
-}
-
 // A pointer helper: the compositor's virtual pointer, or XTest's that X clients alone see. Each
 // command is answered once the compositor or the X server has it.
 class Pointer {
  public:
-  explicit Pointer(const std::vector<std::string>& argv) : child_(startInside(argv)) {
+  explicit Pointer(const std::vector<std::string>& argv) : child_(startInSession(session, argv)) {
     std::string line;
     ready_ = testsupport::readLine(child_, 10s, &line) && line == "ok";
   }
@@ -149,7 +102,8 @@ class Pointer {
     std::string text = command + "\n";
     EXPECT_EQ(write(child_.stdinFd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     std::string line;
-    EXPECT_TRUE(testsupport::readLine(child_, 5s, &line) && line == "ok") << command << ": " << line;
+    EXPECT_TRUE(testsupport::readLine(child_, 5s, &line) && line == "ok")
+        << command << ": " << line;
   }
   void moveTo(int x, int y) { send("move " + std::to_string(x) + " " + std::to_string(y)); }
 
@@ -191,7 +145,8 @@ std::pair<int, int> dragSourceOf(const std::string& pid) {
     for (const View& v : viewsOf(pid))
       if (v.focused && v.width > 0 && v.width < kLayoutWidth - 100) dialog = v;
     return dialog.width > 0;
-  })) << "no clipboard dialog of " << pid;
+  })) << "no clipboard dialog of "
+      << pid;
   std::this_thread::sleep_for(300ms);  // drawn at its place
   return {dialog.x + 22, dialog.y + dialog.height - 28};
 }
@@ -200,34 +155,27 @@ class ToolsUnderSway : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (geteuid() != 0) return;
-    stateDir = std::string(SWAY_TOOLS_STATE_DIR) + generation();
-    ChildOptions options;
-    options.args = {"start", generation(), stateDir};
-    options.timeout = 600s;  // a first chroot build takes minutes
-    started = testsupport::runChild(SWAY_SESSION_SCRIPT, options).exitStatus == 0;
-    if (!started) return;
-    std::ifstream in(stateDir + "/env");
-    for (std::string line; std::getline(in, line);)
-      if (auto eq = line.find('='); eq != std::string::npos)
-        sessionEnv[line.substr(0, eq)] = line.substr(eq + 1);
-    insideProbe = copyIntoSession(builtTool("activeprobe"), "activeprobe");
-    insideSentry = copyIntoSession(builtTool("grabsentry"), "grabsentry");
-    insideWindowClient = copyIntoSession(WINDOW_CLIENT_PATH, "window_client");
-    insidePointer = copyIntoSession(VIRTUAL_POINTER_PATH, "virtual_pointer");
-    insideOwnerWatch = copyIntoSession(OWNER_WATCH_PATH, "drag_owner_watch");
-    insideX11Pointer = copyIntoSession(X11_POINTER_PATH, "x11_pointer");
+    session = testsupport::startDesktopSession(SWAY_SESSION_SCRIPT, generation(),
+                                               SWAY_TOOLS_STATE_DIR + generation());
+    if (!session.started) return;
+    const std::string runtime = session.env["XDG_RUNTIME_DIR"];
+    auto copy = [&](const std::string& from, const std::string& name) {
+      return testsupport::copyIntoSession(session, from, runtime + "/" + name);
+    };
+    const testsupport::ToolsInside tools = testsupport::copyToolsIntoSession(session, runtime);
+    insideProbe = tools.probe;
+    insideSentry = tools.sentry;
+    insideWindowClient = copy(WINDOW_CLIENT_PATH, "window_client");
+    insidePointer = copy(VIRTUAL_POINTER_PATH, "virtual_pointer");
+    insideOwnerWatch = copy(OWNER_WATCH_PATH, "drag_owner_watch");
+    insideX11Pointer = copy(X11_POINTER_PATH, "x11_pointer");
   }
   static void TearDownTestSuite() {
-    if (!started) return;
-    ChildOptions options;
-    options.args = {"stop", stateDir};
-    options.timeout = 60s;
-    testsupport::runChild(SWAY_SESSION_SCRIPT, options);
-    started = false;
+    if (session.started) testsupport::stopDesktopSession(session);
   }
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "sway runs as a test user that only root can set up";
-    ASSERT_TRUE(started) << "sway " << generation() << " did not start";
+    ASSERT_TRUE(session.started) << "sway " << generation() << " did not start";
   }
 };
 
@@ -235,14 +183,16 @@ TEST_F(ToolsUnderSway, ProbeNamesWhatIsInFront) {
   std::vector<RunningChild> windowClients;
   // One X11 process with count windows, _NET_WM_PID set, focused.
   auto windowClient = [&](int count) {
-    windowClients.push_back(startInside(
-        {"sh", "-c", "exec \"$0\" --wm-pid $$ \"$@\"", insideWindowClient, "--count",
-         std::to_string(count), "--size", "400x300"}));
+    windowClients.push_back(
+        startInSession(session, {"sh", "-c", "exec \"$0\" --wm-pid $$ \"$@\"", insideWindowClient,
+                                 "--count", std::to_string(count), "--size", "400x300"}));
     std::string line;
     EXPECT_TRUE(testsupport::readLine(windowClients.back(), 10s, &line)) << "no window";
     const std::string pid = std::to_string(windowClients.back().pid);
-    EXPECT_TRUE(waitFor([&] { return focusedOn(pid) && viewsOf(pid).size() == std::size_t(count); }))
-        << "not focused: " << pid;
+    EXPECT_TRUE(waitFor([&] {
+      return focusedOn(pid) && viewsOf(pid).size() == std::size_t(count);
+    })) << "not focused: "
+        << pid;
     return pid;
   };
   auto floatSmall = [](long long conId) {
@@ -261,7 +211,7 @@ TEST_F(ToolsUnderSway, ProbeNamesWhatIsInFront) {
       {"an empty workspace at the start", [] { return ""; }, false},
       {"a native app in front",
        [] {
-         std::string pid = spawnApp({"foot"});
+         std::string pid = spawnInSession(session, {"foot"});
          EXPECT_TRUE(waitFor([&] { return focusedOn(pid); })) << "foot not focused";
          return "/usr/bin/foot";
        },
@@ -269,7 +219,7 @@ TEST_F(ToolsUnderSway, ProbeNamesWhatIsInFront) {
       {"Xwayland's xterm in front",
        [] {
          // sh, not bash: Debian's bash puts the prompt in the title.
-         std::string pid = spawnApp({"xterm", "-title", "dp-xterm", "-e", "sh"});
+         std::string pid = spawnInSession(session, {"xterm", "-title", "dp-xterm", "-e", "sh"});
          EXPECT_TRUE(waitFor([&] { return focusedOn(pid); })) << "xterm not focused";
          return "/usr/bin/xterm";
        },
@@ -293,8 +243,8 @@ TEST_F(ToolsUnderSway, ProbeNamesWhatIsInFront) {
          twoWindowPid = windowClient(2);
          std::vector<View> views = viewsOf(twoWindowPid);
          bigWindow = views.at(0).conId;
-         EXPECT_TRUE(swaymsg("[con_id=" + std::to_string(bigWindow) +
-                             "] move container to workspace 3"));
+         EXPECT_TRUE(
+             swaymsg("[con_id=" + std::to_string(bigWindow) + "] move container to workspace 3"));
          smallWindow = views.at(1).conId;
          floatSmall(smallWindow);
          return insideWindowClient;
@@ -324,9 +274,9 @@ TEST_F(ToolsUnderSway, ProbeNamesWhatIsInFront) {
        true},
       {"an X11 client naming another live process in _NET_WM_PID",
        [&] {
-         const std::string other = spawnApp({"sleep", "1000"});
+         const std::string other = spawnInSession(session, {"sleep", "1000"});
          windowClients.push_back(
-             startInside({insideWindowClient, "--wm-pid", other, "--size", "400x300"}));
+             startInSession(session, {insideWindowClient, "--wm-pid", other, "--size", "400x300"}));
          std::string line;
          EXPECT_TRUE(testsupport::readLine(windowClients.back(), 10s, &line)) << "no window";
          const std::string own = std::to_string(windowClients.back().pid);
@@ -336,22 +286,23 @@ TEST_F(ToolsUnderSway, ProbeNamesWhatIsInFront) {
            named = layout().focusedPid;
            return named == own || named == other;
          })) << "not focused";
-         std::printf("sway names %s for the forging client\n", named == own ? "the client" : "the other");
+         std::printf("sway names %s for the forging client\n",
+                     named == own ? "the client" : "the other");
          return insideWindowClient;
        },
        true},
   };
-  testsupport::runProbeCases(cases, [] { return inside({insideProbe}); });
+  testsupport::runProbeCases(cases, [] { return runInSession(session, {insideProbe}); });
   for (RunningChild& client : windowClients) testsupport::finishChild(client, 5s);
 }
 
 // A frozen compositor costs the probe its deadline, not its answer: the default line, in time.
 TEST_F(ToolsUnderSway, ProbeOutlastsAFrozenCompositor) {
-  const pid_t sway = std::stoi(sessionEnv["SWAY_PID"]);
+  const pid_t sway = std::stoi(session.env["SWAY_PID"]);
   ASSERT_EQ(kill(sway, SIGSTOP), 0);
   auto before = std::chrono::steady_clock::now();
   std::optional<testsupport::ReportLine> line =
-      testsupport::checkedProbeLine(inside({insideProbe}, 5s));
+      testsupport::checkedProbeLine(runInSession(session, {insideProbe}, 5s));
   auto took = std::chrono::steady_clock::now() - before;
   ASSERT_EQ(kill(sway, SIGCONT), 0);
   ASSERT_TRUE(line);
@@ -372,8 +323,10 @@ TEST_F(ToolsUnderSway, SentryReportsX11DragsAndNeverHalfADrag) {
   ASSERT_TRUE(native.ready()) << "no virtual pointer";
   Pointer x11({insideX11Pointer});
   ASSERT_TRUE(x11.ready()) << "no XTest pointer";
-  nativePid = spawnApp({"env", "GDK_BACKEND=wayland", "gtk3-demo", "--run", "clipboard"});
-  x11AppPid = spawnApp({"env", "GDK_BACKEND=x11", "gtk3-demo", "--run", "clipboard"});
+  nativePid =
+      spawnInSession(session, {"env", "GDK_BACKEND=wayland", "gtk3-demo", "--run", "clipboard"});
+  x11AppPid =
+      spawnInSession(session, {"env", "GDK_BACKEND=x11", "gtk3-demo", "--run", "clipboard"});
   // On the drag source of the pid's dialog: a drag, or a click.
   auto dragOn = [](const std::string& pid, Pointer& p) {
     auto [x, y] = dragSourceOf(pid);
@@ -388,7 +341,8 @@ TEST_F(ToolsUnderSway, SentryReportsX11DragsAndNeverHalfADrag) {
   auto dropOnX11 = [&](Pointer& p) {
     View target;
     EXPECT_TRUE(waitFor([&] {
-      swaymsg("[pid=" + x11AppPid + " title=\"^Clipboard$\"] floating enable, move absolute position 850 550");
+      swaymsg("[pid=" + x11AppPid +
+              " title=\"^Clipboard$\"] floating enable, move absolute position 850 550");
       for (const View& v : viewsOf(x11AppPid))
         if (v.x >= 850 && v.width < kLayoutWidth - 100) target = v;
       return target.width > 0;
@@ -399,8 +353,8 @@ TEST_F(ToolsUnderSway, SentryReportsX11DragsAndNeverHalfADrag) {
   const std::string oneDrag = std::string(kStart) + kEnd;
   const std::vector<SentryCase> cases = {
       {"an X11 drag", [&](Pointer&, Pointer& x) { dragOn(x11AppPid, x); }, oneDrag, 1},
-      {"a native drag, unseen by X11's pointer", [&](Pointer& n, Pointer&) { dragOn(nativePid, n); },
-       "", 1},
+      {"a native drag, unseen by X11's pointer",
+       [&](Pointer& n, Pointer&) { dragOn(nativePid, n); }, "", 1},
       {"a native click", [&](Pointer& n, Pointer&) { clickOn(nativePid, n); }, "", 0},
       {"an X11 click", [&](Pointer&, Pointer& x) { clickOn(x11AppPid, x); }, "", 0},
       {"a native drag dropped on an X11 window", [&](Pointer& n, Pointer&) { dropOnX11(n); }, "",
@@ -420,10 +374,10 @@ TEST_F(ToolsUnderSway, SentryReportsX11DragsAndNeverHalfADrag) {
   };
   for (const SentryCase& c : cases) {
     SCOPED_TRACE(c.name);
-    RunningChild watch = startInside({insideOwnerWatch});
+    RunningChild watch = startInSession(session, {insideOwnerWatch});
     std::string line;
     ASSERT_TRUE(testsupport::readLine(watch, 10s, &line) && line == "ready") << line;
-    RunningChild sentry = startInside({insideSentry});
+    RunningChild sentry = startInSession(session, {insideSentry});
     std::this_thread::sleep_for(1s);  // connected and watching
     c.act(native, x11);
     ChildResult end = testsupport::finishChild(sentry, 5s);

@@ -12,15 +12,15 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/platform/gnome/fake_shell.h"
 #include "tests/support/child_process.h"
+#include "tests/support/private_bus.h"
 #include "tests/support/report_json.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using gnometest::FakeShell;
-using gnometest::SessionBus;
+using testsupport::ScriptedPeer;
+using testsupport::SessionBus;
 
 const std::string kNothing = "{\"path\":\"\",\"shown\":false}\n";
 const std::string kWindow =
@@ -46,23 +46,19 @@ class ProbeOnKwin : public testing::Test {
     std::filesystem::remove_all(runtimeDir);
     std::filesystem::create_directory(runtimeDir);
     std::filesystem::permissions(runtimeDir, std::filesystem::perms::owner_all);
-    bus = gnometest::startSessionBus();
+    bus = testsupport::startSessionBus();
     ASSERT_FALSE(bus.address.empty());
-    testsupport::ChildOptions options;
-    options.env = {{"DBUS_SESSION_BUS_ADDRESS", bus.address}};
-    options.replaceEnvironment = true;
-    kwin.child = testsupport::startChild(fakeKwinPath(), options);
-    kwin.ready = gnometest::lineFrom(kwin.child, 5s) == "ready";
+    kwin = testsupport::startScriptedPeer(fakeKwinPath(), bus);
     ASSERT_TRUE(kwin.ready);
     ASSERT_EQ(tell("own"), "ok");
     ASSERT_EQ(tell("pid self"), "ok");
   }
   void TearDown() override {
-    gnometest::stopFakeShell(kwin);
-    gnometest::stopSessionBus(bus);
+    testsupport::stopScriptedPeer(kwin);
+    testsupport::stopSessionBus(bus);
     std::filesystem::remove_all(runtimeDir);
   }
-  std::string tell(const std::string& line) { return gnometest::tell(kwin, line); }
+  std::string tell(const std::string& line) { return testsupport::tell(kwin, line); }
   testsupport::ChildResult probe(const std::filesystem::path& dir = {}) {
     testsupport::ChildOptions options;
     options.env = {{"WAYLAND_DISPLAY", "wayland-test"},
@@ -85,7 +81,7 @@ class ProbeOnKwin : public testing::Test {
   }
   std::filesystem::path runtimeDir;
   SessionBus bus;
-  FakeShell kwin;
+  ScriptedPeer kwin;
 };
 
 struct LineCase {
@@ -219,12 +215,13 @@ TEST_F(ProbeOnKwin, RunsOnlyItsOwnScript) {
 // A process owning our GNOME extension's name on a KDE session is no shell: it changes nothing.
 TEST_F(ProbeOnKwin, ASquatterOnTheExtensionsNameChangesNothing) {
   ASSERT_EQ(tell("window " + window("")), "ok");
-  FakeShell squatter = gnometest::startFakeShell(bus);
+  ScriptedPeer squatter =
+      testsupport::startScriptedPeer(testsupport::toolPath("fake_shell_service"), bus);
   ASSERT_TRUE(squatter.ready);
   for (const char* line : {"squat", "focused 1", "window 0 2 0 1 1 800 600"})
-    ASSERT_EQ(gnometest::tell(squatter, line), "ok") << line;
+    ASSERT_EQ(testsupport::tell(squatter, line), "ok") << line;
   testsupport::ChildResult r = probe();
-  gnometest::stopFakeShell(squatter);
+  testsupport::stopScriptedPeer(squatter);
   EXPECT_EQ(r.out, reportOf(true));
   EXPECT_EQ(r.err, "");
 }
