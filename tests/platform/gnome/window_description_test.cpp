@@ -1,14 +1,16 @@
 // The GNOME backend's window descriptions: layers from mutter's types and stack layers, and what a
 // hidden window, an odd opacity or a negative size read as.
+#include "platform/gnome/window_description.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <optional>
 
-#include "platform/gnome/window_description.h"
 #include "platform/linux/window_layer.h"
 #include "platform/platform.h"
+#include "tests/support/description_entry.h"
 
 namespace {
 
@@ -16,6 +18,7 @@ namespace gnome = platform::gnome;
 
 using gnome::ShellWindow;
 using platform::Value;
+using testsupport::entry;
 
 // Meta.StackLayer
 constexpr std::int32_t kDesktopLayer = 0, kBottom = 1, kNormal = 2, kTop = 4, kOverride = 7;
@@ -69,11 +72,6 @@ TEST(GnomeWindowLayer, ReadsMutterKindsThroughTheLinuxTable) {
     EXPECT_EQ(gnome::windowLayer(c.type, c.stackLayer), expected);
   }
   EXPECT_NE(platform::linux_desktop::kUnlistedLayer, 0) << "an unlisted kind is not ordinary";
-}
-
-const Value* entry(const Value& description, const char* key) {
-  const Value::Dict* dict = platform::readDict(&description);
-  return dict ? platform::find(*dict, key) : nullptr;
 }
 
 std::optional<double> boundsField(const Value& description, const char* key) {

@@ -1,9 +1,14 @@
 // The KWin backend's window descriptions: layers from the script's type flags and keep-above or
 // below, and what a window off screen (minimized, another desktop or activity) reads as.
+#include "platform/kwin/window_description.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/kwin/window_description.h"
+#include <optional>
+
+#include "platform/linux/window_layer.h"
 #include "platform/platform.h"
+#include "tests/support/description_entry.h"
 
 namespace {
 
@@ -11,6 +16,9 @@ namespace kwin = platform::kwin;
 
 using kwin::KwinWindow;
 using platform::Value;
+using platform::linux_desktop::LayerTraits;
+using platform::linux_desktop::WindowType;
+using testsupport::entry;
 
 KwinWindow normal() {
   KwinWindow w;
@@ -23,45 +31,57 @@ KwinWindow normal() {
   return w;
 }
 
+// How the window reads in the Linux layer table; none where the table has no row for it.
+std::optional<LayerTraits> asType(WindowType type) { return LayerTraits{.type = type}; }
+
 struct LayerCase {
   const char* name;
   void (*set)(KwinWindow&);
-  std::int64_t layer;
+  std::optional<LayerTraits> readAs;
 };
 
 TEST(KwinWindowLayer, MirrorsTheX11Table) {
   const LayerCase cases[] = {
-      {"normal", [](KwinWindow&) {}, 0},
-      {"dialog", [](KwinWindow& w) { w.normalWindow = false, w.dialog = true; }, 0},
-      {"normal_kept_above", [](KwinWindow& w) { w.keepAbove = true; }, 3},
-      {"normal_kept_below", [](KwinWindow& w) { w.keepBelow = true; }, -1},
+      {"normal", [](KwinWindow&) {}, asType(WindowType::kNormal)},
+      {"dialog", [](KwinWindow& w) { w.normalWindow = false, w.dialog = true; },
+       asType(WindowType::kDialog)},
+      {"normal_kept_above", [](KwinWindow& w) { w.keepAbove = true; }, LayerTraits{.above = true}},
+      {"normal_kept_below", [](KwinWindow& w) { w.keepBelow = true; }, LayerTraits{.below = true}},
       {"dialog_kept_above",
-       [](KwinWindow& w) { w.normalWindow = false, w.dialog = w.keepAbove = true; }, 3},
-      {"no_type_flag", [](KwinWindow& w) { w.normalWindow = false; }, 3},
-      {"dock", [](KwinWindow& w) { w.normalWindow = false, w.dock = true; }, 20},
-      {"splash", [](KwinWindow& w) { w.normalWindow = false, w.splash = true; }, 4},
-      {"toolbar", [](KwinWindow& w) { w.normalWindow = false, w.toolbar = true; }, 3},
-      {"menu", [](KwinWindow& w) { w.normalWindow = false, w.menu = true; }, 3},
-      {"utility", [](KwinWindow& w) { w.normalWindow = false, w.utility = true; }, 3},
+       [](KwinWindow& w) { w.normalWindow = false, w.dialog = w.keepAbove = true; },
+       LayerTraits{.type = WindowType::kDialog, .above = true}},
+      {"no_type_flag", [](KwinWindow& w) { w.normalWindow = false; }, std::nullopt},
+      {"dock", [](KwinWindow& w) { w.normalWindow = false, w.dock = true; },
+       asType(WindowType::kDock)},
+      {"splash", [](KwinWindow& w) { w.normalWindow = false, w.splash = true; },
+       asType(WindowType::kSplash)},
+      {"toolbar", [](KwinWindow& w) { w.normalWindow = false, w.toolbar = true; },
+       asType(WindowType::kToolbar)},
+      {"menu", [](KwinWindow& w) { w.normalWindow = false, w.menu = true; },
+       asType(WindowType::kMenu)},
+      {"utility", [](KwinWindow& w) { w.normalWindow = false, w.utility = true; },
+       asType(WindowType::kUtility)},
       {"utility_kept_below",
-       [](KwinWindow& w) { w.normalWindow = false, w.utility = w.keepBelow = true; }, 3},
-      {"popup", [](KwinWindow& w) { w.normalWindow = false, w.popupWindow = true; }, 101},
-      {"notification", [](KwinWindow& w) { w.normalWindow = false, w.notification = true; }, 103},
+       [](KwinWindow& w) { w.normalWindow = false, w.utility = w.keepBelow = true; },
+       LayerTraits{.type = WindowType::kUtility, .below = true}},
+      {"popup", [](KwinWindow& w) { w.normalWindow = false, w.popupWindow = true; },
+       asType(WindowType::kPopupMenu)},
+      {"notification", [](KwinWindow& w) { w.normalWindow = false, w.notification = true; },
+       asType(WindowType::kNotification)},
       // A notification KWin also counts as a pop-up keeps the notification's row.
-      {"notification_popup", [](KwinWindow& w) { w.notification = w.popupWindow = true; }, 103},
-      {"normal_and_popup", [](KwinWindow& w) { w.popupWindow = true; }, 101},
+      {"notification_popup", [](KwinWindow& w) { w.notification = w.popupWindow = true; },
+       asType(WindowType::kNotification)},
+      {"normal_and_popup", [](KwinWindow& w) { w.popupWindow = true; },
+       asType(WindowType::kPopupMenu)},
   };
   for (const LayerCase& c : cases) {
     SCOPED_TRACE(c.name);
     KwinWindow w = normal();
     c.set(w);
-    EXPECT_EQ(kwin::windowLayer(w), c.layer);
+    const std::int64_t expected = c.readAs ? platform::linux_desktop::windowLayer(*c.readAs)
+                                           : platform::linux_desktop::kUnlistedLayer;
+    EXPECT_EQ(kwin::windowLayer(w), expected);
   }
-}
-
-const Value* entry(const Value& description, const char* key) {
-  const Value::Dict* dict = platform::readDict(&description);
-  return dict ? platform::find(*dict, key) : nullptr;
 }
 
 TEST(KwinDescription, AWindowOnScreenHasLayerAlphaAndFrameBounds) {

@@ -1,16 +1,19 @@
 // The tree's windows as window descriptions: layers (Xwayland types through the Linux table),
 // bounds, and what a window that is not visible reads as.
+#include "platform/sway/window_description.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/linux/window_layer.h"
 #include "platform/platform.h"
-#include "platform/sway/window_description.h"
+#include "tests/support/description_entry.h"
 
 namespace {
 
 namespace sway = platform::sway;
 
 using platform::Value;
+using testsupport::entry;
 
 using platform::linux_desktop::LayerTraits;
 using platform::linux_desktop::WindowType;
@@ -57,8 +60,6 @@ TEST(SwayWindowLayer, OnlyXwaylandTypesLeaveTheOrdinaryLayer) {
   EXPECT_NE(sway::windowLayer(true, "utility"), 0) << "a utility is off the ordinary layer";
 }
 
-const Value* entry(const Value::Dict& dict, const char* key) { return platform::find(dict, key); }
-
 TEST(SwayWindowDescription, VisibleWindowHasLayerAndBoundsButNoAlpha) {
   sway::TreeWindow window;
   window.pid = 77;
@@ -68,14 +69,13 @@ TEST(SwayWindowDescription, VisibleWindowHasLayerAndBoundsButNoAlpha) {
   window.width = 300;
   window.height = -5;
   Value description = sway::describeWindow(window);
-  const Value::Dict* dict = platform::readDict(&description);
-  ASSERT_TRUE(dict);
-  EXPECT_EQ(platform::readInt32(entry(*dict, platform::kWindowOwnerPid)), 77);
-  EXPECT_EQ(platform::readInt64(entry(*dict, platform::kWindowLayer)),
+  ASSERT_TRUE(platform::readDict(&description));
+  EXPECT_EQ(platform::readInt32(entry(description, platform::kWindowOwnerPid)), 77);
+  EXPECT_EQ(platform::readInt64(entry(description, platform::kWindowLayer)),
             tableLayer(WindowType::kUtility));
-  EXPECT_EQ(entry(*dict, platform::kWindowAlpha), nullptr);
-  const Value::Dict* bounds = platform::readDict(entry(*dict, platform::kWindowBounds));
-  ASSERT_TRUE(bounds);
+  EXPECT_EQ(entry(description, platform::kWindowAlpha), nullptr);
+  const Value* bounds = entry(description, platform::kWindowBounds);
+  ASSERT_TRUE(platform::readDict(bounds));
   EXPECT_EQ(platform::readInt64(entry(*bounds, platform::kBoundsWidth)), 300);
   EXPECT_EQ(platform::readInt64(entry(*bounds, platform::kBoundsHeight)), 0);
 }
@@ -89,17 +89,16 @@ TEST(SwayWindowDescription, HiddenOrSizelessWindowsSayLess) {
   Value description = sway::describeWindow(hidden);
   const Value::Dict* dict = platform::readDict(&description);
   ASSERT_TRUE(dict);
-  EXPECT_EQ(platform::readInt32(entry(*dict, platform::kWindowOwnerPid)), 5);
+  EXPECT_EQ(platform::readInt32(entry(description, platform::kWindowOwnerPid)), 5);
   EXPECT_EQ(dict->size(), 1u) << "no layer, no bounds";
 
   sway::TreeWindow sizeless;
   sizeless.pid = 5;
   sizeless.visible = true;
   description = sway::describeWindow(sizeless);
-  dict = platform::readDict(&description);
-  ASSERT_TRUE(dict);
-  EXPECT_EQ(platform::readInt64(entry(*dict, platform::kWindowLayer)), 0);
-  EXPECT_EQ(entry(*dict, platform::kWindowBounds), nullptr);
+  ASSERT_TRUE(platform::readDict(&description));
+  EXPECT_EQ(platform::readInt64(entry(description, platform::kWindowLayer)), 0);
+  EXPECT_EQ(entry(description, platform::kWindowBounds), nullptr);
 }
 
 }  // namespace
