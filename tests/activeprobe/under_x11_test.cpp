@@ -25,6 +25,13 @@ std::string reportOf(const std::string& path, bool shown) {
   return testsupport::reportLineFor(path, shown);
 }
 
+// A run as every run must end: the expected output, nothing on standard error, exit 0.
+void expectQuietRun(const ChildResult& run, const std::string& out) {
+  EXPECT_EQ(run.out, out);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exitStatus, 0);
+}
+
 // An authority file with one cookie for every display: the server then refuses anyone without it.
 std::string writeAuthority() {
   std::string path = "/tmp/probe-auth-" + std::to_string(getpid());
@@ -94,9 +101,7 @@ TEST(ProbeProcess, WithoutAUsableDisplayReportsNothingFrontmost) {
     options.replaceEnvironment = true;
     options.args = c.args;
     ChildResult result = runProbe(options);
-    EXPECT_EQ(result.out, kNothing);
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.exitStatus, 0);
+    expectQuietRun(result, kNothing);
   }
   testsupport::stopXvfb(guarded);
   unlink(authority.c_str());
@@ -144,9 +149,7 @@ TEST_F(ProbeOnDesktop, ReportsTheFrontmostClientsExecutableAndWindow) {
   ASSERT_EQ(client.windows.size(), 1u);
 
   ChildResult plain = runProbe();
-  EXPECT_EQ(plain.out, reportOf(program, true));
-  EXPECT_EQ(plain.err, "");
-  EXPECT_EQ(plain.exitStatus, 0);
+  expectQuietRun(plain, reportOf(program, true));
 
   ChildOptions noisy;
   noisy.args = {"--shown=false", "-h", ""};
@@ -156,9 +159,7 @@ TEST_F(ProbeOnDesktop, ReportsTheFrontmostClientsExecutableAndWindow) {
                {"ACTIVEPROBE_PATH", "/x"}};
   noisy.replaceEnvironment = true;
   ChildResult withExtras = runProbe(noisy);
-  EXPECT_EQ(withExtras.out, plain.out);
-  EXPECT_EQ(withExtras.err, "");
-  EXPECT_EQ(withExtras.exitStatus, 0);
+  expectQuietRun(withExtras, plain.out);
   stopClientProcess(client);
 }
 
@@ -167,9 +168,7 @@ TEST_F(ProbeOnDesktop, SmallWindowIsNotShown) {
   ClientProcess client = startFrontmost(program, "60x200");
   ASSERT_EQ(client.windows.size(), 1u);
   ChildResult result = runProbe();
-  EXPECT_EQ(result.out, reportOf(program, false));
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.exitStatus, 0);
+  expectQuietRun(result, reportOf(program, false));
   stopClientProcess(client);
 }
 
@@ -178,18 +177,14 @@ TEST_F(ProbeOnDesktop, OddPathIsEscapedAndNonUtf8PathPrintsNothing) {
   ClientProcess client = startFrontmost(odd, "200x150");
   ASSERT_EQ(client.windows.size(), 1u);
   ChildResult result = runProbe();
-  EXPECT_EQ(result.out, reportOf(odd, true));
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.exitStatus, 0);
+  expectQuietRun(result, reportOf(odd, true));
   stopClientProcess(client);
 
   std::string broken = copyClientInto("probe \xFF\xFE");
   client = startFrontmost(broken, "200x150");
   ASSERT_EQ(client.windows.size(), 1u);
   result = runProbe();
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.exitStatus, 0);
+  expectQuietRun(result, "");
   stopClientProcess(client);
 }
 
