@@ -1,6 +1,6 @@
 // The C++ side of the GNOME harness on both generations: a session started, commands run inside
 // it, the shell stopped alone, then everything ended.
-#include "tests/support/gnome_session.h"
+#include "tests/desktops/gnome/gnome_session.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -15,9 +15,9 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/desktops/gnome/gnome_session.h"
 #include "tests/support/child_process.h"
 #include "tests/support/desktop_cases.h"
-#include "tests/support/gnome_session.h"
 #include "tests/support/report_json.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // GNOME's harness with the extensions the build assembled.
-#include "tests/support/gnome_session.h"
+#include "tests/desktops/gnome/gnome_session.h"
 
 namespace testsupport {
 
