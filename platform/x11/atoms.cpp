@@ -29,9 +29,7 @@ constexpr NamedAtom kNamedAtoms[] = {
     {"_NET_WM_WINDOW_OPACITY", &Atoms::wmWindowOpacity},
     {"_NET_FRAME_EXTENTS", &Atoms::frameExtents},
     {"_GTK_FRAME_EXTENTS", &Atoms::gtkFrameExtents},
-    {"_NET_WM_PID", &Atoms::wmPid},
     {"WM_STATE", &Atoms::icccmState},
-    {"UTF8_STRING", &Atoms::utf8String},
 };
 
 // Same order as WindowType.
@@ -67,6 +65,15 @@ std::optional<Atoms> awaitAtoms(xcb_connection_t* conn, const AtomsRequest& requ
   for (std::size_t i = 0; i < request.named.size(); ++i)
     atoms.*kNamedAtoms[i].member = awaitAtom(conn, request.named[i]);
   if (xcb_connection_has_error(conn)) return std::nullopt;
+  return atoms;
+}
+
+WmPidAtoms internWmPidAtoms(xcb_connection_t* conn) {
+  auto pid = intern(conn, "_NET_WM_PID");
+  auto utf8 = intern(conn, "UTF8_STRING");
+  WmPidAtoms atoms;
+  atoms.wmPid = awaitAtom(conn, pid);
+  atoms.utf8String = awaitAtom(conn, utf8);
   return atoms;
 }
 

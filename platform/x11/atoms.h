@@ -28,8 +28,13 @@ struct Atoms {
   xcb_atom_t wmWindowOpacity = 0;
   xcb_atom_t frameExtents = 0;
   xcb_atom_t gtkFrameExtents = 0;
-  xcb_atom_t wmPid = 0;
   xcb_atom_t icccmState = 0;  // WM_STATE, the property and its type
+};
+
+// The atoms only a _NET_WM_PID reading needs, interned on first use: X-Resource names nearly every
+// window's process, so most runs never ask, and each interned atom is a reply of its own.
+struct WmPidAtoms {
+  xcb_atom_t wmPid = 0;
   xcb_atom_t utf8String = 0;
 };
 
@@ -41,6 +46,9 @@ struct AtomsRequest {
 AtomsRequest requestAtoms(xcb_connection_t* conn);
 // Collects their replies; absent when the connection failed.
 std::optional<Atoms> awaitAtoms(xcb_connection_t* conn, const AtomsRequest& request);
+
+// One round trip; both 0 when the connection failed.
+WmPidAtoms internWmPidAtoms(xcb_connection_t* conn);
 
 // What the probe understands of an atom found in a window's type or state list. Each reply is
 // its own on the wire, and the server sends each in a write of its own: a window's lists hold one

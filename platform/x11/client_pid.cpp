@@ -94,11 +94,14 @@ std::optional<std::int32_t> serverPidOf(const ProbeSession& session, const Serve
   return it->second;
 }
 
-WmPidRequest requestWmPids(const ProbeSession& session, std::span<const xcb_window_t> windows) {
+WmPidRequest requestWmPids(ProbeSession& session, std::span<const xcb_window_t> windows) {
   WmPidRequest request;
+  if (windows.empty()) return request;
   xcb_connection_t* conn = session.connection.conn;
+  if (!session.wmPidAtoms) session.wmPidAtoms = internWmPidAtoms(conn);
   for (xcb_window_t w : windows) {
-    request.pids.push_back(requestProperty(conn, w, session.atoms.wmPid, XCB_ATOM_CARDINAL, 1));
+    request.pids.push_back(
+        requestProperty(conn, w, session.wmPidAtoms->wmPid, XCB_ATOM_CARDINAL, 1));
     // A host name is short; 64 units is 256 bytes.
     request.machines.push_back(
         requestProperty(conn, w, XCB_ATOM_WM_CLIENT_MACHINE, XCB_GET_PROPERTY_TYPE_ANY, 64));
@@ -115,7 +118,7 @@ std::vector<std::optional<std::int32_t>> awaitWmPids(const ProbeSession& session
     PropertyReply machine = awaitProperty(conn, request.machines[i]);
     std::optional<std::int32_t> answer;
     auto name = read8(machine.get(), XCB_ATOM_STRING);
-    if (!name) name = read8(machine.get(), session.atoms.utf8String);
+    if (!name && session.wmPidAtoms) name = read8(machine.get(), session.wmPidAtoms->utf8String);
     // A name cut short by the request's limit is not this host's.
     if (name && machine->bytes_after == 0 && namesThisHost(*name)) {
       if (auto value = readFirst32(pid.get(), XCB_ATOM_CARDINAL)) answer = validPid(*value);

@@ -41,7 +41,8 @@ struct WmPidRequest {
   std::vector<xcb_get_property_cookie_t> machines;
 };
 
-WmPidRequest requestWmPids(const ProbeSession& session, std::span<const xcb_window_t> windows);
+// The first request of a session interns the atoms it needs first, a round trip of its own.
+WmPidRequest requestWmPids(ProbeSession& session, std::span<const xcb_window_t> windows);
 
 // One answer per window, in the order asked.
 std::vector<std::optional<std::int32_t>> awaitWmPids(const ProbeSession& session,

@@ -16,6 +16,7 @@ namespace platform::x11 {
 struct ProbeSession {
   Connection connection;
   Atoms atoms;
+  std::optional<WmPidAtoms> wmPidAtoms;  // see requestWmPids
   bool hasXRes = false;
   // The bits of an XID that name its client; the rest count that client's resources.
   std::uint32_t clientBits = 0;

@@ -36,15 +36,26 @@ struct OwnerRequest {
   x11::WmPidRequest fallback;
 };
 
-// The fallback is asked unless X-Resource has named the window's client already.
-OwnerRequest requestOwner(const ProbeSession& session, xcb_window_t window,
-                          const x11::ServerPids* known = nullptr) {
+OwnerRequest requestExistence(const ProbeSession& session, xcb_window_t window) {
   OwnerRequest request;
   request.window = window;
   request.exists = xcb_get_window_attributes(session.connection.conn, window);
-  if (!known || !x11::serverPidOf(session, *known, window))
+  return request;
+}
+
+// The fallback is asked unless X-Resource has named the window's client already.
+OwnerRequest requestOwner(ProbeSession& session, xcb_window_t window,
+                          const x11::ServerPids& known) {
+  OwnerRequest request = requestExistence(session, window);
+  if (!x11::serverPidOf(session, known, window))
     request.fallback = x11::requestWmPids(session, {&window, 1});
   return request;
+}
+
+platform::AppRef appOf(std::optional<std::int32_t> pid) {
+  auto app = std::make_shared<platform::RunningApp>();
+  if (pid) app->pid = *pid;
+  return app;
 }
 
 platform::AppRef awaitOwner(const ProbeSession& session, const OwnerRequest& request,
@@ -53,20 +64,18 @@ platform::AppRef awaitOwner(const ProbeSession& session, const OwnerRequest& req
       x11::awaitReply(xcb_get_window_attributes_reply, session.connection.conn, request.exists);
   auto fallback = x11::awaitWmPids(session, request.fallback);
   if (!exists) return nullptr;
-
-  auto app = std::make_shared<platform::RunningApp>();
-  if (auto pid = x11::serverPidOf(session, serverPids, request.window))
-    app->pid = *pid;
-  else if (!fallback.empty() && fallback[0])
-    app->pid = *fallback[0];
-  return app;
+  if (auto pid = x11::serverPidOf(session, serverPids, request.window)) return appOf(pid);
+  return appOf(fallback.empty() ? std::nullopt : fallback[0]);
 }
 
-// One window's owner on its own: its X-Resource request rides with the others.
-platform::AppRef ownerOf(const ProbeSession& session, xcb_window_t window) {
+// One window's owner on its own: its existence rides with its X-Resource request, the fallback
+// follows only where X-Resource is silent.
+platform::AppRef ownerOf(ProbeSession& session, xcb_window_t window) {
   auto server = x11::requestServerPids(session, {&window, 1});
-  OwnerRequest request = requestOwner(session, window);
+  OwnerRequest request = requestExistence(session, window);
   auto serverPids = x11::awaitServerPids(session, server);
+  if (!x11::serverPidOf(session, serverPids, window))
+    request.fallback = x11::requestWmPids(session, {&window, 1});
   return awaitOwner(session, request, serverPids);
 }
 
@@ -130,10 +139,17 @@ platform::AppRef findFrontmost() {
   std::optional<OwnerRequest> activeOwner;
   if (active) survey.prefetched = prefetchOwnerWindows(*session, survey, *active, early);
   x11::continueSurvey(*session, *request);
-  if (active) activeOwner = requestOwner(*session, *active, &survey.serverPids);
+  // When the active window is the focused one, its own round, asked after X-Resource's question,
+  // has told already whether it still stood once X-Resource answered.
+  std::optional<bool> activeStood;
+  if (active && survey.prefetched) activeStood = x11::answeredAlive(*survey.prefetched, *active);
+  if (active && !activeStood) activeOwner = requestOwner(*session, *active, survey.serverPids);
   x11::awaitSurvey(*session, *request, survey);
-  platform::AppRef fromActive =
-      activeOwner ? awaitOwner(*session, *activeOwner, survey.serverPids) : nullptr;
+  platform::AppRef fromActive;
+  if (activeOwner)
+    fromActive = awaitOwner(*session, *activeOwner, survey.serverPids);
+  else if (activeStood && *activeStood)
+    fromActive = appOf(x11::serverPidOf(*session, survey.serverPids, *active));
   if (!x11::isAlive(session->connection)) return nullptr;
   x11::keepSurvey(session, survey);
 

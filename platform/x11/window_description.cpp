@@ -280,6 +280,13 @@ const std::vector<xcb_window_t>& windowsAsked(const DetailsRequest& request) {
   return request.windows;
 }
 
+std::optional<bool> answeredAlive(const DetailsRequest& request, xcb_window_t window) {
+  if (!request.clientsRead) return std::nullopt;
+  auto at = std::find(request.windows.begin(), request.windows.end(), window);
+  if (at == request.windows.end()) return std::nullopt;
+  return request.states[static_cast<std::size_t>(at - request.windows.begin())].alive;
+}
+
 void advanceWindowDetails(const ProbeSession& session, const ListContext& context,
                           DetailsRequest& request) {
   if (!request.clientsRead)

@@ -37,6 +37,10 @@ std::shared_ptr<DetailsRequest> requestWindowDetails(const ProbeSession& session
                                                      std::span<const xcb_window_t> windows);
 const std::vector<xcb_window_t>& windowsAsked(const DetailsRequest& request);
 
+// Whether a window asked about was there when its own round was answered; absent while that
+// round is unread, and for a window not asked about.
+std::optional<bool> answeredAlive(const DetailsRequest& request, xcb_window_t window);
+
 // Reads the round that is in and sends the next, without waiting when its replies are there
 // already. The context must be the one the fetch is awaited with.
 void advanceWindowDetails(const ProbeSession& session, const ListContext& context,
