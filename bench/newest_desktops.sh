@@ -34,17 +34,20 @@ newest_start() {  # SESSION GENERATION [ARG...]
   root=$(sed -n 's/^[A-Z]*_ROOT=//p' "$newest_state/env")
   user=$(sed -n 's/^[A-Z]*_USER=//p' "$newest_state/env")
   mkdir -p "$root$newest_runtime/bench"
-  cp build/activeprobe build/x11_window_client "$(command -v hyperfine)" "$root$newest_runtime/bench/"
+  cp build/activeprobe build/x11_window_client build/bus_floor "$(command -v hyperfine)" \
+    "$root$newest_runtime/bench/"
   # The chroot's own chown names the owner as the chroot knows it.
   chroot "$root" chown -R "$user" "$newest_runtime/bench"
 }
 
-# One hyperfine run per round of activeprobe, the alternative and /bin/true, as the session's user.
-newest_rounds() {  # NAME ALTERNATIVE
-  local round bench=$newest_runtime/bench
+# One hyperfine run per round of activeprobe, the alternative, the floor when given (one of the
+# bench's static floor programs) and /bin/true, as the session's user.
+newest_rounds() {  # NAME ALTERNATIVE [FLOOR]
+  local round bench=$newest_runtime/bench floor=()
+  [ -z "${3:-}" ] || floor=(-n "$3" "$bench/$3")
   for round in $(seq "$rounds"); do
     newest_run "$bench/hyperfine" -N --warmup 30 --runs "$runs" --export-csv "$bench/round.csv" \
-      -n activeprobe "$bench/activeprobe" -n "$2" "$2" -n /bin/true /bin/true >/dev/null
+      -n activeprobe "$bench/activeprobe" -n "$2" "$2" "${floor[@]}" -n /bin/true /bin/true >/dev/null
     cp "$(sed -n 's/^[A-Z]*_ROOT=//p' "$newest_state/env")$bench/round.csv" "$work/$1.$round.csv"
   done
 }
@@ -71,7 +74,7 @@ newest_desktops_measure() {
   newest_gnome_version=$(newest_run gnome-shell --version)
   app=$("$newest_session" spawn "$newest_state" env GDK_BACKEND=wayland gtk3-demo --run clipboard)
   wait_for newest_focus_gnome "$app"
-  newest_rounds newest-gnome "$kNewestShellCall"
+  newest_rounds newest-gnome "$kNewestShellCall" bus_floor
   newest_shows "$kNewestGtkLine" || { echo "bench: GNOME 50 lost the native app" >&2; exit 1; }
   newest_stop
 
@@ -125,5 +128,12 @@ newest_desktops_part() {
         "$(ratio "$m" "$true_ms")"
     done
   done
-  echo "goals as on this host: below 1.00 of gdbus's, qdbus's and swaymsg's time; KWin below 10 ms"
+  local gnome_ms floor_ms
+  gnome_ms=$(median_ms activeprobe newest-gnome)
+  floor_ms=$(median_ms bus_floor newest-gnome)
+  echo "GNOME 50: activeprobe against its own floor (bus_floor: connect, Hello, our Version) $floor_ms ms:" \
+    "$(ratio "$gnome_ms" "$floor_ms")x; against this host's X11 probe (5 windows, its own rounds):" \
+    "$(ratio "$gnome_ms" "$p5")x"
+  echo "goals as on this host: below 1.00 of gdbus's, qdbus's and swaymsg's time; KWin below 10 ms;"
+  echo "GNOME within 1.25x the X11 probe"
 }
