@@ -5,7 +5,8 @@
 # the same windows in front. The chroot's own gdbus, qdbus6 and swaymsg run; hyperfine is this
 # host's (it needs only the C library). The three desktops share the chroot's mounts, so they
 # take turns: each runs alone for its rounds. Sourced by bench/probe, which sets runs, rounds,
-# work and the helpers wait_for, median_ms and ratio. Opt-in (NEWEST=1): it adds a few minutes.
+# work, desktops (DESKTOPS: which of the three run here too) and the helpers wait_for, median_ms
+# and ratio. Opt-in (NEWEST=1): it adds a few minutes.
 
 newest_skip=""
 if [ "${NEWEST:-0}" = 0 ]; then
@@ -65,8 +66,17 @@ newest_focus_gnome() {  # PID: the overview hidden and the app focused, until th
     newest_shows "$kNewestGtkLine"
 }
 
+newest_wanted() { [[ $desktops == *" $1 "* ]]; }
+
 newest_desktops_measure() {
   [ -z "$newest_skip" ] || return 0
+  newest_wanted gnome && newest_measure_gnome
+  newest_wanted kwin && newest_measure_kwin
+  newest_wanted sway && newest_measure_sway
+  return 0
+}
+
+newest_measure_gnome() {
   local app
   # GNOME Shell 50: our extension, a native GTK window in front.
   newest_start tests/gnome/gnome_session 50 "$PWD/build/gnome-extensions" \
@@ -77,7 +87,9 @@ newest_desktops_measure() {
   newest_rounds newest-gnome "$kNewestShellCall" bus_floor
   newest_shows "$kNewestGtkLine" || { echo "bench: GNOME 50 lost the native app" >&2; exit 1; }
   newest_stop
+}
 
+newest_measure_kwin() {
   # KWin 6.7: a native GTK window active.
   newest_start tests/kwin/kwin_session 6.7
   newest_kwin_version="KWin $(chroot "$(sed -n 's/^KWIN_ROOT=//p' "$newest_state/env")" \
@@ -87,7 +99,9 @@ newest_desktops_measure() {
   newest_rounds newest-kwin "$kNewestKwinCall"
   newest_shows "$kNewestGtkLine" || { echo "bench: KWin 6.7 lost the native app" >&2; exit 1; }
   newest_stop
+}
 
+newest_measure_sway() {
   # sway 1.12: foot in front, 99 windows of one Xwayland client on another workspace.
   newest_start tests/sway/sway_session 1.12
   newest_sway_version=$(newest_run sway --version)
@@ -111,14 +125,19 @@ newest_desktops_part() {
     echo "Debian 14 part not run: $newest_skip"
     return
   fi
-  echo "Debian 14 chroot: $newest_gnome_version (our extension, gtk3-demo in front), $newest_kwin_version"
-  echo "(gtk3-demo active), $newest_sway_version (100 views, foot in front); hyperfine run as each"
+  local ran=()
+  [ -z "${newest_gnome_version:-}" ] ||
+    ran+=("$newest_gnome_version (our extension, gtk3-demo in front)")
+  [ -z "${newest_kwin_version:-}" ] || ran+=("$newest_kwin_version (gtk3-demo active)")
+  [ -z "${newest_sway_version:-}" ] || ran+=("$newest_sway_version (100 views, foot in front)")
+  echo "Debian 14 chroot: $(IFS=';'; echo "${ran[*]}" | sed 's/;/, /g'); hyperfine run as each"
   echo "session's user, one desktop at a time; medians over $rounds rounds of $runs runs each (ms)"
   printf '%-10s %-38s %9s %9s %9s\n' desktop command median "vs alt." "vs true"
   local entry name alt cmd m alt_ms true_ms
   for entry in "newest-gnome|GNOME 50|$kNewestShellCall" "newest-kwin|KWin 6.7|$kNewestKwinCall" \
                "newest-sway|sway 1.12|$kNewestSwayCall"; do
     IFS='|' read -r name label alt <<<"$entry"
+    compgen -G "$work/$name.*.csv" >/dev/null || continue  # not asked for (DESKTOPS)
     alt_ms=$(median_ms "$alt" "$name")
     true_ms=$(median_ms /bin/true "$name")
     for cmd in activeprobe "$alt" /bin/true; do
@@ -129,6 +148,7 @@ newest_desktops_part() {
     done
   done
   local gnome_ms floor_ms
+  compgen -G "$work/newest-gnome.*.csv" >/dev/null || return 0
   gnome_ms=$(median_ms activeprobe newest-gnome)
   floor_ms=$(median_ms bus_floor newest-gnome)
   echo "GNOME 50: activeprobe against its own floor (bus_floor: connect, Hello, our Version) $floor_ms ms:" \
