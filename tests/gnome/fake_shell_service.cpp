@@ -9,7 +9,8 @@
 //   focused PID|self                 the pid FocusedWindows() answers
 //   window TYPE LAYER MIN WS OPACITY W H | clear-windows    the windows it answers with that pid
 //                                    (every row, whatever the pid: a shell may be wrong)
-//   mode MEMBER normal|error|silent|wrong|huge   how MEMBER answers (huge: FocusedWindows only)
+//   mode MEMBER normal|error|silent|wrong|huge|late   how MEMBER answers (huge: FocusedWindows
+//                                    only; late: the first call 300 ms late, later ones at once)
 //   pointer DOWN COUNT               set the pointer state and send PointerChanged to the watchers
 //   forge-pointer DOWN COUNT         the same signal to the watchers from the other connection
 //   squat-pointer DOWN COUNT         the signal to every connection on the bus
@@ -98,6 +99,10 @@ DBusHandlerResult onCall(DBusConnection* conn, DBusMessage* call, void* /*unused
     if (const char* sender = dbus_message_get_sender(call)) state.watchers.insert(sender);
   }
   if (mode == "silent") return DBUS_HANDLER_RESULT_HANDLED;
+  if (mode == "late") {
+    if (state.calls[member] == 1) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    mode = "normal";
+  }
   DBusMessage* reply = nullptr;
   if (member == "FocusedWindows" && state.version < 3) {
     reply = dbus_message_new_error(call, DBUS_ERROR_UNKNOWN_METHOD, "no such method");

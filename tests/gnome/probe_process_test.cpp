@@ -72,6 +72,11 @@ TEST_F(ProbeOnGnome, PrintsTheFocusedProcessAndItsShownWindow) {
       {"fully_transparent", {"window 0 2 0 1 0 800 600"}, true, false},
       {"negative_size", {"window 0 2 0 1 1 -800 -600"}, true, false},
       {"small_then_shown", {"window 0 2 0 1 1 20 20", "window 3 2 0 1 0.5 400 300"}, true, true},
+      // The answer the choice asked for came too late for it: asked once more, in time.
+      {"answer_late_for_the_choice",
+       {"window 0 2 0 1 1 800 600", "mode FocusedWindows late"},
+       true,
+       true},
       // The one answer failing in any way leaves nothing known, not even the pid.
       {"answer_error", {"window 0 2 0 1 1 800 600", "mode FocusedWindows error"}, false, false},
       {"answer_wrong_signature",
