@@ -5,7 +5,8 @@
 # the same windows in front. The chroot's own gdbus, qdbus6 and swaymsg run; hyperfine is this
 # host's (it needs only the C library). The three desktops share the chroot's mounts, so they
 # take turns: each runs alone for its rounds. Sourced by bench/probe, which sets runs, rounds,
-# work and the helpers wait_for, median_ms and ratio. Opt-in (NEWEST=1): it adds a few minutes.
+# work, desktops (DESKTOPS: which of the three run here too) and the helpers wait_for, median_ms
+# and ratio. Opt-in (NEWEST=1): it adds a few minutes.
 
 newest_skip=""
 if [ "${NEWEST:-0}" = 0 ]; then
@@ -34,17 +35,20 @@ newest_start() {  # SESSION GENERATION [ARG...]
   root=$(sed -n 's/^[A-Z]*_ROOT=//p' "$newest_state/env")
   user=$(sed -n 's/^[A-Z]*_USER=//p' "$newest_state/env")
   mkdir -p "$root$newest_runtime/bench"
-  cp build/activeprobe build/x11_window_client "$(command -v hyperfine)" "$root$newest_runtime/bench/"
+  cp build/activeprobe build/x11_window_client build/bus_floor "$(command -v hyperfine)" \
+    "$root$newest_runtime/bench/"
   # The chroot's own chown names the owner as the chroot knows it.
   chroot "$root" chown -R "$user" "$newest_runtime/bench"
 }
 
-# One hyperfine run per round of activeprobe, the alternative and /bin/true, as the session's user.
-newest_rounds() {  # NAME ALTERNATIVE
-  local round bench=$newest_runtime/bench
+# One hyperfine run per round of activeprobe, the alternative, the floor when given (one of the
+# bench's static floor programs) and /bin/true, as the session's user.
+newest_rounds() {  # NAME ALTERNATIVE [FLOOR]
+  local round bench=$newest_runtime/bench floor=()
+  [ -z "${3:-}" ] || floor=(-n "$3" "$bench/$3")
   for round in $(seq "$rounds"); do
     newest_run "$bench/hyperfine" -N --warmup 30 --runs "$runs" --export-csv "$bench/round.csv" \
-      -n activeprobe "$bench/activeprobe" -n "$2" "$2" -n /bin/true /bin/true >/dev/null
+      -n activeprobe "$bench/activeprobe" -n "$2" "$2" "${floor[@]}" -n /bin/true /bin/true >/dev/null
     cp "$(sed -n 's/^[A-Z]*_ROOT=//p' "$newest_state/env")$bench/round.csv" "$work/$1.$round.csv"
   done
 }
@@ -62,8 +66,17 @@ newest_focus_gnome() {  # PID: the overview hidden and the app focused, until th
     newest_shows "$kNewestGtkLine"
 }
 
+newest_wanted() { [[ $desktops == *" $1 "* ]]; }
+
 newest_desktops_measure() {
   [ -z "$newest_skip" ] || return 0
+  newest_wanted gnome && newest_measure_gnome
+  newest_wanted kwin && newest_measure_kwin
+  newest_wanted sway && newest_measure_sway
+  return 0
+}
+
+newest_measure_gnome() {
   local app
   # GNOME Shell 50: our extension, a native GTK window in front.
   newest_start tests/desktops/gnome/gnome_session 50 "$PWD/build/gnome-extensions" \
@@ -71,10 +84,12 @@ newest_desktops_measure() {
   newest_gnome_version=$(newest_run gnome-shell --version)
   app=$("$newest_session" spawn "$newest_state" env GDK_BACKEND=wayland gtk3-demo --run clipboard)
   wait_for newest_focus_gnome "$app"
-  newest_rounds newest-gnome "$kNewestShellCall"
+  newest_rounds newest-gnome "$kNewestShellCall" bus_floor
   newest_shows "$kNewestGtkLine" || { echo "bench: GNOME 50 lost the native app" >&2; exit 1; }
   newest_stop
+}
 
+newest_measure_kwin() {
   # KWin 6.7: a native GTK window active.
   newest_start tests/desktops/kwin/kwin_session 6.7
   newest_kwin_version="KWin $(chroot "$(sed -n 's/^KWIN_ROOT=//p' "$newest_state/env")" \
@@ -84,7 +99,9 @@ newest_desktops_measure() {
   newest_rounds newest-kwin "$kNewestKwinCall"
   newest_shows "$kNewestGtkLine" || { echo "bench: KWin 6.7 lost the native app" >&2; exit 1; }
   newest_stop
+}
 
+newest_measure_sway() {
   # sway 1.12: foot in front, 99 windows of one Xwayland client on another workspace.
   newest_start tests/desktops/sway/sway_session 1.12
   newest_sway_version=$(newest_run sway --version)
@@ -108,14 +125,19 @@ newest_desktops_part() {
     echo "Debian 14 part not run: $newest_skip"
     return
   fi
-  echo "Debian 14 chroot: $newest_gnome_version (our extension, gtk3-demo in front), $newest_kwin_version"
-  echo "(gtk3-demo active), $newest_sway_version (100 views, foot in front); hyperfine run as each"
+  local ran=()
+  [ -z "${newest_gnome_version:-}" ] ||
+    ran+=("$newest_gnome_version (our extension, gtk3-demo in front)")
+  [ -z "${newest_kwin_version:-}" ] || ran+=("$newest_kwin_version (gtk3-demo active)")
+  [ -z "${newest_sway_version:-}" ] || ran+=("$newest_sway_version (100 views, foot in front)")
+  echo "Debian 14 chroot: $(IFS=';'; echo "${ran[*]}" | sed 's/;/, /g'); hyperfine run as each"
   echo "session's user, one desktop at a time; medians over $rounds rounds of $runs runs each (ms)"
   printf '%-10s %-38s %9s %9s %9s\n' desktop command median "vs alt." "vs true"
   local entry name alt cmd m alt_ms true_ms
   for entry in "newest-gnome|GNOME 50|$kNewestShellCall" "newest-kwin|KWin 6.7|$kNewestKwinCall" \
                "newest-sway|sway 1.12|$kNewestSwayCall"; do
     IFS='|' read -r name label alt <<<"$entry"
+    compgen -G "$work/$name.*.csv" >/dev/null || continue  # not asked for (DESKTOPS)
     alt_ms=$(median_ms "$alt" "$name")
     true_ms=$(median_ms /bin/true "$name")
     for cmd in activeprobe "$alt" /bin/true; do
@@ -125,5 +147,13 @@ newest_desktops_part() {
         "$(ratio "$m" "$true_ms")"
     done
   done
-  echo "goals as on this host: below 1.00 of gdbus's, qdbus's and swaymsg's time; KWin below 10 ms"
+  local gnome_ms floor_ms
+  compgen -G "$work/newest-gnome.*.csv" >/dev/null || return 0
+  gnome_ms=$(median_ms activeprobe newest-gnome)
+  floor_ms=$(median_ms bus_floor newest-gnome)
+  echo "GNOME 50: activeprobe against its own floor (bus_floor: connect, Hello, our Version) $floor_ms ms:" \
+    "$(ratio "$gnome_ms" "$floor_ms")x; against this host's X11 probe (5 windows, its own rounds):" \
+    "$(ratio "$gnome_ms" "$p5")x"
+  echo "goals as on this host: below 1.00 of gdbus's, qdbus's and swaymsg's time; KWin below 10 ms;"
+  echo "GNOME within 1.25x the X11 probe"
 }

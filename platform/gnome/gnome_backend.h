@@ -17,14 +17,18 @@ bool answersOurVersion(DBusMessage* reply);
 
 // Keeps the run's bus connection, handed over by the desktop choice, with the unique name of the
 // extension's trusted owner ("" when the extension did not answer): the probe's calls go to that
-// owner only. focusedPid is that owner's reply to FocusedPid(), when the choice asked it already.
-void keepShellConnection(DBusConnection* conn, const std::string& owner, dbus::Message focusedPid);
+// owner only. focusedWindows is that owner's reply to FocusedWindows(), when the choice asked it
+// already.
+void keepShellConnection(DBusConnection* conn, const std::string& owner,
+                         dbus::Message focusedWindows);
 
-// Each call waits at most timeoutMs.
+// The focused process, with its windows in the same answer. The choice's reply serves the first
+// call; a later one, or a first whose reply did not come in the choice's time, asks again and
+// waits at most timeoutMs.
 platform::AppRef frontmostApplication(int timeoutMs);
 // The windows of the process frontmostApplication() last named (the extension describes no
-// others): owner, layer, alpha and bounds, eagerly.
-std::optional<platform::Value> copyOnScreenWindowList(int timeoutMs);
+// others): owner, layer, alpha and bounds. Nothing is asked: they came with that answer.
+std::optional<platform::Value> copyOnScreenWindowList();
 
 // The sentry's side: the extension's pointer state, kept from its signals. watchDrags() also
 // lets the run loop sleep through idle ticks (platform/posix/quiet_period.h).

@@ -1,7 +1,7 @@
-// The probe's questions to the extension: which process has the focus, and that process's windows.
-// Each goes to the owner the desktop choice trusted, by its unique name, so a process taking the
-// extension's name meanwhile answers nothing; each waits a bounded time, so a frozen shell leaves
-// the probe its defaults.
+// The probe's question to the extension: which process has the focus, with that process's windows
+// in the same answer. It goes to the owner the desktop choice trusted, by its unique name, so a
+// process taking the extension's name meanwhile answers nothing; it waits a bounded time, so a
+// frozen shell leaves the probe its defaults.
 #include <memory>
 
 #include "connection.h"
@@ -18,17 +18,13 @@ namespace {
 
 ProbeState& probe = state().probe;
 
-// Sends member (with the pid as argument when given) and waits for the reply; null on any failure.
-DBusMessage* askShell(const char* member, int timeoutMs,
-                      std::optional<std::int32_t> pid = std::nullopt) {
+// Sends member and waits for the reply; null on any failure.
+DBusMessage* askShell(const char* member, int timeoutMs) {
   DBusConnection* conn = state().connection;
   if (!conn || probe.trustedOwner.empty()) return nullptr;
   DBusMessage* call = newShellCall(member, probe.trustedOwner.c_str());
   if (!call) return nullptr;
-  dbus_int32_t arg = pid.value_or(0);
-  DBusMessage* reply = nullptr;
-  if (!pid || dbus_message_append_args(call, DBUS_TYPE_INT32, &arg, DBUS_TYPE_INVALID))
-    reply = dbus::callAndWait(conn, call, timeoutMs);
+  DBusMessage* reply = dbus::callAndWait(conn, call, timeoutMs);
   dbus_message_unref(call);
   return reply;
 }
@@ -39,32 +35,30 @@ using Reply = dbus::Message;
 
 bool answersOurVersion(DBusMessage* reply) { return decodeVersion(reply) == kShellVersion; }
 
-void keepShellConnection(DBusConnection* conn, const std::string& owner, dbus::Message focusedPid) {
+void keepShellConnection(DBusConnection* conn, const std::string& owner,
+                         dbus::Message focusedWindows) {
   state().connection = conn;
   probe.trustedOwner = dbus::isUniqueName(owner.c_str()) ? owner : "";
-  probe.earlyFocusedPid = probe.trustedOwner.empty() ? nullptr : std::move(focusedPid);
+  probe.earlyFocusedWindows = probe.trustedOwner.empty() ? nullptr : std::move(focusedWindows);
 }
 
 platform::AppRef frontmostApplication(int timeoutMs) {
-  // The choice's copy serves the first call only: a later one asks again.
-  Reply reply = probe.earlyFocusedPid ? std::move(probe.earlyFocusedPid)
-                                      : Reply(askShell("FocusedPid", timeoutMs));
-  std::optional<std::int32_t> pid = decodeFocusedPid(reply.get());
-  if (!pid || *pid <= 0) return nullptr;
-  probe.lastFocusedPid = *pid;
+  Reply reply = probe.earlyFocusedWindows ? std::move(probe.earlyFocusedWindows)
+                                          : Reply(askShell("FocusedWindows", timeoutMs));
+  std::optional<FocusedWindows> focused = decodeFocusedWindows(reply.get());
+  probe.lastFocused = {};
+  if (!focused || focused->pid <= 0) return nullptr;
+  probe.lastFocused = std::move(*focused);
   auto app = std::make_shared<platform::RunningApp>();
-  app->pid = *pid;
+  app->pid = probe.lastFocused.pid;
   return app;
 }
 
-std::optional<platform::Value> copyOnScreenWindowList(int timeoutMs) {
-  if (probe.lastFocusedPid <= 0) return platform::Value(platform::Value::List{});
-  Reply reply(askShell("WindowsOf", timeoutMs, probe.lastFocusedPid));
-  std::optional<std::vector<ShellWindow>> windows = decodeWindows(reply.get());
-  if (!windows) return std::nullopt;
+std::optional<platform::Value> copyOnScreenWindowList() {
   platform::Value::List list;
-  list.reserve(windows->size());
-  for (const ShellWindow& w : *windows) list.push_back(describeWindow(probe.lastFocusedPid, w));
+  list.reserve(probe.lastFocused.windows.size());
+  for (const ShellWindow& w : probe.lastFocused.windows)
+    list.push_back(describeWindow(probe.lastFocused.pid, w));
   return platform::Value(std::move(list));
 }
 

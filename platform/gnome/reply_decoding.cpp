@@ -29,20 +29,14 @@ std::optional<std::uint32_t> decodeVersion(DBusMessage* message) {
   return readBasic<dbus_uint32_t>(&iter);
 }
 
-std::optional<std::int32_t> decodeFocusedPid(DBusMessage* message) {
-  if (!carries(message, DBUS_TYPE_INT32_AS_STRING)) return std::nullopt;
-  DBusMessageIter iter;
-  dbus_message_iter_init(message, &iter);
-  return readBasic<dbus_int32_t>(&iter);
-}
-
-std::optional<std::vector<ShellWindow>> decodeWindows(DBusMessage* message) {
-  if (!carries(message, "a(uibbdii)")) return std::nullopt;
+std::optional<FocusedWindows> decodeFocusedWindows(DBusMessage* message) {
+  if (!carries(message, DBUS_TYPE_INT32_AS_STRING "a(uibbdii)")) return std::nullopt;
   DBusMessageIter iter;
   DBusMessageIter array;
   dbus_message_iter_init(message, &iter);
+  FocusedWindows focused;
+  focused.pid = readBasic<dbus_int32_t>(&iter);
   dbus_message_iter_recurse(&iter, &array);
-  std::vector<ShellWindow> windows;
   while (dbus_message_iter_get_arg_type(&array) == DBUS_TYPE_STRUCT) {
     DBusMessageIter fields;
     dbus_message_iter_recurse(&array, &fields);
@@ -54,10 +48,10 @@ std::optional<std::vector<ShellWindow>> decodeWindows(DBusMessage* message) {
     w.opacity = readBasic<double>(&fields);
     w.width = readBasic<dbus_int32_t>(&fields);
     w.height = readBasic<dbus_int32_t>(&fields);
-    windows.push_back(w);
+    focused.windows.push_back(w);
     dbus_message_iter_next(&array);
   }
-  return windows;
+  return focused;
 }
 
 std::optional<PointerReading> decodePointer(DBusMessage* message) {

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "shell_interface.h"
 
@@ -14,8 +13,7 @@ namespace platform::gnome {
 // Each is absent unless the message is a method return or signal whose signature is exactly the
 // interface's.
 std::optional<std::uint32_t> decodeVersion(DBusMessage* message);
-std::optional<std::int32_t> decodeFocusedPid(DBusMessage* message);
-std::optional<std::vector<ShellWindow>> decodeWindows(DBusMessage* message);
+std::optional<FocusedWindows> decodeFocusedWindows(DBusMessage* message);
 std::optional<PointerReading> decodePointer(DBusMessage* message);
 
 }  // namespace platform::gnome

@@ -2,15 +2,18 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace platform::gnome {
 
 inline constexpr const char* kShellBusName = "org.desktopprobes.Shell";
 inline constexpr const char* kShellPath = "/org/desktopprobes/Shell";
 inline constexpr const char* kShellInterface = "org.desktopprobes.Shell1";
-inline constexpr std::uint32_t kShellVersion = 2;
+// Version 3 answers the focused process and its windows in one call; version 2 took two, the
+// second waiting for the first's answer. The tools speak exactly this version.
+inline constexpr std::uint32_t kShellVersion = 3;
 
-// One window as WindowsOf describes it: a(uibbdii).
+// One window as FocusedWindows describes it: (uibbdii).
 struct ShellWindow {
   std::uint32_t type = 0;       // Meta.WindowType
   std::int32_t stackLayer = 0;  // Meta.StackLayer
@@ -19,6 +22,12 @@ struct ShellWindow {
   double opacity = 1.0;
   std::int32_t width = 0;  // of the frame rect
   std::int32_t height = 0;
+};
+
+// FocusedWindows(): (ia(uibbdii)), the focused window's process (-1 when none) and its windows.
+struct FocusedWindows {
+  std::int32_t pid = -1;
+  std::vector<ShellWindow> windows;
 };
 
 // Watch() and PointerChanged: (bt).

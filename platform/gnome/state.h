@@ -8,15 +8,17 @@
 #include <string>
 
 #include "platform/dbus/session_bus.h"
+#include "shell_interface.h"
 
 namespace platform::gnome {
 
 struct ProbeState {
   // The unique name of the extension's owner the desktop choice trusted; "" when none.
   std::string trustedOwner;
-  // That owner's reply to FocusedPid(), asked by the choice; serves the first call only.
-  dbus::Message earlyFocusedPid;
-  std::int32_t lastFocusedPid = -1;
+  // That owner's reply to FocusedWindows(), asked by the choice; serves the first call only.
+  dbus::Message earlyFocusedWindows;
+  // What the last frontmost-application call found: the window list describes these.
+  FocusedWindows lastFocused;
 };
 
 struct DragWatchState {

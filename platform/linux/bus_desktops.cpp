@@ -25,7 +25,7 @@ BusDesktops openBusAndAskDesktops(std::int64_t deadlineNs) {
       dbus::sendCall(conn, dbus::nameOwnerCall(gnome::kGnomeShellBusName));
   DBusPendingCall* extensionOwner = dbus::sendCall(conn, dbus::nameOwnerCall(gnome::kShellBusName));
   DBusPendingCall* version = dbus::sendCall(conn, gnome::newShellCall("Version"));
-  DBusPendingCall* focused = dbus::sendCall(conn, gnome::newShellCall("FocusedPid"));
+  DBusPendingCall* focused = dbus::sendCall(conn, gnome::newShellCall("FocusedWindows"));
 #endif
 #if DESKTOP_PROBES_WITH_KWIN
   DBusPendingCall* kwinOwner = dbus::sendCall(conn, dbus::nameOwnerCall(kwin::kKwinBusName));
@@ -48,7 +48,7 @@ BusDesktops openBusAndAskDesktops(std::int64_t deadlineNs) {
   if (!found.gnomeShell.empty() && extension == found.gnomeShell && fromShell(versionReply) &&
       gnome::answersOurVersion(versionReply.get())) {
     found.extension = extension;
-    if (fromShell(focusedReply)) found.focusedPid = std::move(focusedReply);
+    if (fromShell(focusedReply)) found.focusedWindows = std::move(focusedReply);
   }
 #endif
   return found;

@@ -19,13 +19,13 @@ struct BusDesktops {
   // Set only when our extension answered Version() with ours from the shell's own connection
   // (the shell exports both names on one); otherwise it is absent, whoever holds its name.
   std::string extension;
-  // The extension's FocusedPid() reply, asked in the same round (a probe's first question does not
-  // depend on the choice, only its trust does); kept only from the trusted owner.
-  dbus::Message focusedPid;
+  // The extension's FocusedWindows() reply, asked in the same round (the probe's one question does
+  // not depend on the choice, only its trust does); kept only from the trusted owner.
+  dbus::Message focusedWindows;
 };
 
 // Connects, then sends Hello, the owners of org.gnome.Shell, org.desktopprobes.Shell and
-// org.kde.KWin, and the extension's Version() and FocusedPid() together, and takes what came by
+// org.kde.KWin, and the extension's Version() and FocusedWindows() together, and takes what came by
 // deadlineNs (monotonic). Hello's answer is awaited too: a KWin query needs our unique name.
 BusDesktops openBusAndAskDesktops(std::int64_t deadlineNs);
 

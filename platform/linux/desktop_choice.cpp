@@ -34,9 +34,10 @@ namespace {
 // process's own work (start, /proc reads, the line, exit). sway's socket is tried without waiting
 // (a local connect either succeeds or is refused at once), and sway then has kSwayQueryMs for its
 // tree. The bus has kBusChoiceMs for connect, authentication and every desktop's question
-// together. A chosen GNOME then has kShellCallMs for each of its two calls, a chosen KWin
-// kKwinQueryMs for its whole query. Where sway or KWin name X11 windows, Xwayland is asked their
-// owners within kXwaylandOwnersMs. When no compositor answers, X11 follows with its own budget
+// together. A chosen GNOME has its answer from that round already, and kShellCallMs to ask again
+// only when it did not come in time; the share its old second call took is left free, so a shell
+// that stops answering costs the probe less. A chosen KWin has kKwinQueryMs for its whole query.
+// Where sway or KWin name X11 windows, Xwayland is asked their owners within kXwaylandOwnersMs. When no compositor answers, X11 follows with its own budget
 // (kRunBudgetNs in platform/x11/probe_session.h, mirrored here as kX11RunMs).
 constexpr int kSecondMs = 1000;
 constexpr int kOwnWorkMs = 50;
@@ -47,7 +48,7 @@ constexpr int kKwinQueryMs = 400;
 constexpr int kXwaylandOwnersMs = 250;
 constexpr int kX11RunMs = 800;
 static_assert(kSwayQueryMs + kXwaylandOwnersMs + kOwnWorkMs <= kSecondMs, "sway");
-static_assert(kBusChoiceMs + 2 * kShellCallMs + kOwnWorkMs <= kSecondMs, "GNOME");
+static_assert(kBusChoiceMs + kShellCallMs + kOwnWorkMs <= kSecondMs, "GNOME");
 static_assert(kBusChoiceMs + kKwinQueryMs + kXwaylandOwnersMs + kOwnWorkMs <= kSecondMs, "KWin");
 static_assert(kBusChoiceMs + kX11RunMs + kOwnWorkMs <= kSecondMs,
               "X11 after the bus (GNOME without our extension, no compositor answering)");
@@ -62,7 +63,7 @@ const DesktopBackend kX11 = {
 #if DESKTOP_PROBES_WITH_GNOME
 const DesktopBackend kGnome = {
     [] { return gnome::frontmostApplication(kShellCallMs); },
-    [] { return gnome::copyOnScreenWindowList(kShellCallMs); },
+    gnome::copyOnScreenWindowList,
     gnome::pressedMouseButtons,
     gnome::watchDrags,
     gnome::changeCount,
@@ -138,7 +139,7 @@ const Candidate kCandidates[] = {
 #if DESKTOP_PROBES_WITH_GNOME
     {[] { return inWaylandSession() && !bus().extension.empty(); }, &kGnome,
      [](BusDesktops& b) {
-       gnome::keepShellConnection(b.conn, b.extension, std::move(b.focusedPid));
+       gnome::keepShellConnection(b.conn, b.extension, std::move(b.focusedWindows));
      }},
     {[] { return inWaylandSession() && !bus().gnomeShell.empty(); }, &kGnomeWithoutExtension,
      [](BusDesktops& b) { gnome::keepShellConnection(b.conn, "", nullptr); }},

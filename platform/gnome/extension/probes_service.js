@@ -7,9 +7,8 @@ const kInterfaceName = 'org.desktopprobes.Shell1';
 const kInterfaceXml = `<node>
   <interface name="${kInterfaceName}">
     <method name="Version"><arg type="u" direction="out" name="version"/></method>
-    <method name="FocusedPid"><arg type="i" direction="out" name="pid"/></method>
-    <method name="WindowsOf">
-      <arg type="i" direction="in" name="pid"/>
+    <method name="FocusedWindows">
+      <arg type="i" direction="out" name="pid"/>
       <arg type="a(uibbdii)" direction="out" name="windows"/>
     </method>
     <method name="Watch">
@@ -107,20 +106,19 @@ var ProbesService = class ProbesService {
     // D-Bus methods. GDBus has checked the argument types against the interface already.
 
     Version() {
-        return 2;
+        return 3;
     }
 
-    FocusedPid() {
-        return focusedPid();
-    }
-
-    // Only the focused process's windows: the probe asks for no others.
-    WindowsOf(pid) {
-        if (!Number.isInteger(pid) || pid <= 0 || pid !== focusedPid())
-            return [];
-        return global.display.list_all_windows()
+    // The focused process and its windows in one answer, so the probe needs a single round trip;
+    // no other process's windows are ever described.
+    FocusedWindows() {
+        const pid = focusedPid();
+        if (pid <= 0)
+            return [-1, []];
+        const windows = global.display.list_all_windows()
             .filter(metaWindow => metaWindow.get_pid() === pid)
             .map(describeWindow);
+        return [pid, windows];
     }
 
     // The caller gets PointerChanged until it unwatches or its name leaves the bus; the reply is

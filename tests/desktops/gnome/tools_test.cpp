@@ -306,8 +306,10 @@ TEST_F(ToolsUnderGnomeShell, ProbeNamesWhatIsInFront) {
              {"--count", "2", "--size", "400x300", "--size", "40x200", "--first-iconic"});
          // The big window minimized (layer 2, minimized, on the active workspace).
          EXPECT_TRUE(waitFor([&] {
-           return probesCall("WindowsOf", {pid}).find("2, true, true") != std::string::npos;
-         })) << probesCall("WindowsOf", {pid});
+           std::string answer = probesCall("FocusedWindows");
+           return answer.starts_with("(" + pid + ", ") &&
+                  answer.find("2, true, true") != std::string::npos;
+         })) << probesCall("FocusedWindows");
          return insideWindowClient;
        },
        false},
@@ -316,9 +318,10 @@ TEST_F(ToolsUnderGnomeShell, ProbeNamesWhatIsInFront) {
          std::string pid = std::to_string(windowClients.back().pid);
          testInput("Unminimize", {pid});
          EXPECT_TRUE(waitFor([&] {
-           return focusedPid() == pid &&
-                  probesCall("WindowsOf", {pid}).find("true, true") == std::string::npos;
-         })) << probesCall("WindowsOf", {pid});
+           std::string answer = probesCall("FocusedWindows");
+           return answer.starts_with("(" + pid + ", ") &&
+                  answer.find("true, true") == std::string::npos;
+         })) << probesCall("FocusedWindows");
          return insideWindowClient;
        },
        true},

@@ -4,13 +4,18 @@
 //                                    extension enabled), the shell's only, the extension's only
 //   shell-elsewhere                  another connection takes the shell's name
 //   release | disable                give up both names (the shell gone), the extension's only
-//   version N | focused PID|self     what Version() and FocusedPid() answer
-//   window TYPE LAYER MIN WS OPACITY W H | clear-windows    WindowsOf(focused pid)
-//   mode MEMBER normal|error|silent|wrong|huge   how MEMBER answers (huge: WindowsOf only)
+//   version N                        what Version() answers; below 3 there is no FocusedWindows()
+//                                    (an older extension: the method is unknown)
+//   focused PID|self                 the pid FocusedWindows() answers
+//   window TYPE LAYER MIN WS OPACITY W H | clear-windows    the windows it answers with that pid
+//                                    (every row, whatever the pid: a shell may be wrong)
+//   mode MEMBER normal|error|silent|wrong|huge|late   how MEMBER answers (huge: FocusedWindows
+//                                    only; late: the first call 300 ms late, later ones at once)
 //   pointer DOWN COUNT               set the pointer state and send PointerChanged to the watchers
 //   forge-pointer DOWN COUNT         the same signal to the watchers from the other connection
 //   squat-pointer DOWN COUNT         the signal to every connection on the bus
 //   watch-calls                      how many Watch() calls came in
+//   calls [MEMBER]                   how many calls of MEMBER came in (every member's: all)
 //   flood KIB_PER_SECOND             method calls to the watchers at that rate from a third
 //                                    connection, until "flood 0"
 #include <dbus/dbus.h>
@@ -48,13 +53,14 @@ struct WindowRow {
 };
 
 struct State {
-  dbus_uint32_t version = 2;
+  dbus_uint32_t version = 3;
   dbus_int32_t focused = -1;
   std::vector<WindowRow> windows;
   std::map<std::string, std::string> modes;
   dbus_bool_t down = FALSE;
   dbus_uint64_t dragCount = 0;
   int watchCalls = 0;
+  std::map<std::string, int> calls;
   std::set<std::string> watchers;
 };
 
@@ -87,13 +93,20 @@ DBusHandlerResult onCall(DBusConnection* conn, DBusMessage* call, void* /*unused
     return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
   std::string member = dbus_message_get_member(call);
   std::string mode = state.modes.count(member) ? state.modes[member] : "normal";
+  ++state.calls[member];
   if (member == "Watch") {
     ++state.watchCalls;
     if (const char* sender = dbus_message_get_sender(call)) state.watchers.insert(sender);
   }
   if (mode == "silent") return DBUS_HANDLER_RESULT_HANDLED;
+  if (mode == "late") {
+    if (state.calls[member] == 1) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    mode = "normal";
+  }
   DBusMessage* reply = nullptr;
-  if (mode == "error") {
+  if (member == "FocusedWindows" && state.version < 3) {
+    reply = dbus_message_new_error(call, DBUS_ERROR_UNKNOWN_METHOD, "no such method");
+  } else if (mode == "error") {
     reply = dbus_message_new_error(call, "org.desktopprobes.Error.Test", "scripted failure");
   } else if (mode == "wrong") {
     reply = dbus_message_new_method_return(call);
@@ -103,14 +116,9 @@ DBusHandlerResult onCall(DBusConnection* conn, DBusMessage* call, void* /*unused
     reply = dbus_message_new_method_return(call);
     if (member == "Version") {
       dbus_message_append_args(reply, DBUS_TYPE_UINT32, &state.version, DBUS_TYPE_INVALID);
-    } else if (member == "FocusedPid") {
+    } else if (member == "FocusedWindows") {
       dbus_message_append_args(reply, DBUS_TYPE_INT32, &state.focused, DBUS_TYPE_INVALID);
-    } else if (member == "WindowsOf") {
-      dbus_int32_t pid = 0;
-      bool asked = dbus_message_get_args(call, nullptr, DBUS_TYPE_INT32, &pid, DBUS_TYPE_INVALID);
-      std::size_t repeat = mode == "huge" ? 200000 : 1;
-      if (!asked || pid != state.focused) repeat = 0;
-      appendWindows(reply, repeat);
+      appendWindows(reply, mode == "huge" ? 200000 : 1);
     } else if (member == "Watch") {
       dbus_message_append_args(reply, DBUS_TYPE_BOOLEAN, &state.down, DBUS_TYPE_UINT64,
                                &state.dragCount, DBUS_TYPE_INVALID);
@@ -273,6 +281,13 @@ std::string run(DBusConnection* conn, DBusConnection* forger, const std::string&
     }
   } else if (command == "watch-calls") {
     return std::to_string(state.watchCalls);
+  } else if (command == "calls") {
+    std::string member;
+    in >> member;
+    int count = 0;
+    for (const auto& [name, n] : state.calls)
+      if (member.empty() || name == member) count += n;
+    return std::to_string(count);
   } else if (command == "flood") {
     int kibPerSecond = 0;
     in >> kibPerSecond;

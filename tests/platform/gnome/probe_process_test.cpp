@@ -72,23 +72,29 @@ TEST_F(ProbeOnGnome, PrintsTheFocusedProcessAndItsShownWindow) {
       {"fully_transparent", {"window 0 2 0 1 0 800 600"}, true, false},
       {"negative_size", {"window 0 2 0 1 1 -800 -600"}, true, false},
       {"small_then_shown", {"window 0 2 0 1 1 20 20", "window 3 2 0 1 0.5 400 300"}, true, true},
-      {"windows_error", {"window 0 2 0 1 1 800 600", "mode WindowsOf error"}, true, false},
-      {"windows_wrong_signature",
-       {"window 0 2 0 1 1 800 600", "mode WindowsOf wrong"},
+      // The answer the choice asked for came too late for it: asked once more, in time.
+      {"answer_late_for_the_choice",
+       {"window 0 2 0 1 1 800 600", "mode FocusedWindows late"},
        true,
+       true},
+      // The one answer failing in any way leaves nothing known, not even the pid.
+      {"answer_error", {"window 0 2 0 1 1 800 600", "mode FocusedWindows error"}, false, false},
+      {"answer_wrong_signature",
+       {"window 0 2 0 1 1 800 600", "mode FocusedWindows wrong"},
+       false,
        false},
-      {"windows_never_answered",
-       {"window 0 2 0 1 1 800 600", "mode WindowsOf silent"},
-       true,
+      {"answer_never_given",
+       {"window 0 2 0 1 1 800 600", "mode FocusedWindows silent"},
+       false,
        false},
-      {"windows_past_the_size_limit",
-       {"window 0 2 0 1 1 800 600", "mode WindowsOf huge"},
-       true,
+      {"answer_past_the_size_limit",
+       {"window 0 2 0 1 1 800 600", "mode FocusedWindows huge"},
+       false,
        false},
-      {"nothing_focused", {"focused -1"}, false, false},
-      {"focus_error", {"mode FocusedPid error"}, false, false},
-      {"focus_wrong_signature", {"mode FocusedPid wrong"}, false, false},
-      {"focus_never_answered", {"mode FocusedPid silent"}, false, false},
+      // Windows that come without a focused process belong to nobody.
+      {"nothing_focused_yet_windows_listed", {"focused -1", "window 0 2 0 1 1 800 600"}, false,
+       false},
+      {"focus_on_pid_zero", {"focused 0", "window 0 2 0 1 1 800 600"}, false, false},
       {"focus_on_a_gone_process", {"focused 2147483647"}, false, false},
   };
   for (const LineCase& c : cases) {
@@ -103,6 +109,17 @@ TEST_F(ProbeOnGnome, PrintsTheFocusedProcessAndItsShownWindow) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exitStatus, 0);
   }
+}
+
+// The probe asks the extension once: the focused process and its windows come in one answer,
+// asked in the round that checks the extension's version.
+TEST_F(ProbeOnGnome, AsksTheExtensionOneQuestion) {
+  testsupport::ChildResult result =
+      probeAfter({"own", "focused self", "window 0 2 0 1 1 800 600"});
+  EXPECT_EQ(result.out, reportOf(fakeShellPath(), true));
+  EXPECT_EQ(tell(shell, "calls Version"), "1");
+  EXPECT_EQ(tell(shell, "calls FocusedWindows"), "1");
+  EXPECT_EQ(tell(shell, "calls"), "2");  // every member together
 }
 
 // A shell that holds its name and answers nothing, frozen before or after the choice's question:
@@ -219,8 +236,12 @@ TEST_F(ProbeOnGnome, AsksTheExtensionOnlyInWaylandAndOnlyWhenItAnswers) {
   const std::vector<ChoiceCase> cases = {
       {"not_wayland", false, {"own"}, false},
       {"wayland_without_owner", true, {}, false},
-      {"wayland_extension_v2", true, {"own"}, true},
-      {"wayland_older_version", true, {"own", "version 1"}, false},
+      {"wayland_extension_v3", true, {"own"}, true},
+      // Another version of the extension counts as none: the probe reads Xwayland until the shell
+      // loads ours (an extension updated on disk takes effect at the next login).
+      {"wayland_extension_v2", true, {"own", "version 2"}, false},
+      {"wayland_extension_v1", true, {"own", "version 1"}, false},
+      {"wayland_extension_newer", true, {"own", "version 4"}, false},
       {"wayland_version_error", true, {"own", "mode Version error"}, false},
       {"wayland_version_wrong_signature", true, {"own", "mode Version wrong"}, false},
       {"wayland_version_never_answered", true, {"own", "mode Version silent"}, false},

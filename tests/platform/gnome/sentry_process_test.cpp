@@ -114,6 +114,23 @@ TEST_F(SentryOnGnome, TurnsTheExtensionsSignalsIntoLines) {
   }
 }
 
+// An extension of another version (the shell still runs the one it loaded at login after an
+// update) keeps the same watch: the sentry reports its drags, only the probe stops asking it.
+TEST_F(SentryOnGnome, AnOlderExtensionStillDrivesTheSentry) {
+  for (const char* version : {"version 2", "version 4"}) {
+    SCOPED_TRACE(version);
+    stopFakeShell(shell);
+    shell = startFakeShell(bus);
+    ASSERT_TRUE(shell.ready);
+    ASSERT_EQ(tell(shell, "own"), "ok");
+    ASSERT_EQ(tell(shell, version), "ok");
+    startSentry();
+    std::this_thread::sleep_for(kSettle);
+    steps({"pointer 1 0", "pointer 1 1", "pointer 0 1"});
+    expectQuietEnd(std::string(kStart) + "\n" + kEnd + "\n");
+  }
+}
+
 // Disabled and enabled again (or a restarted shell counting from 0): the drag counter of the new
 // owner starts a new baseline, so the change of owner moves nothing, and drags are seen again.
 TEST_F(SentryOnGnome, FollowsTheExtensionAcrossOwners) {
