@@ -191,8 +191,8 @@ TEST_F(ToolsUnderSway, ProbeNamesWhatIsInFront) {
     const std::string pid = std::to_string(windowClients.back().pid);
     EXPECT_TRUE(waitFor([&] {
       return focusedOn(pid) && viewsOf(pid).size() == std::size_t(count);
-    })) << "not focused: "
-        << pid;
+    })) << "not focused with " << count << " views: " << pid << " (focused: "
+        << layout().focusedPid << ", its views: " << viewsOf(pid).size() << ")";
     return pid;
   };
   auto floatSmall = [](long long conId) {
@@ -242,6 +242,7 @@ TEST_F(ToolsUnderSway, ProbeNamesWhatIsInFront) {
        [&] {
          twoWindowPid = windowClient(2);
          std::vector<View> views = viewsOf(twoWindowPid);
+         if (views.size() < 2) return std::string("(its two windows never showed)");
          bigWindow = views.at(0).conId;
          EXPECT_TRUE(
              swaymsg("[con_id=" + std::to_string(bigWindow) + "] move container to workspace 3"));
