@@ -88,6 +88,14 @@ std::vector<View> viewsOf(const std::string& pid) {
 
 bool focusedOn(const std::string& pid) { return layout().focusedPid == pid; }
 
+// For a failure's message: every view as pid/id.
+std::string describeViews() {
+  std::string text;
+  for (const View& v : layout().views)
+    text += " " + v.pid + "/" + std::to_string(v.conId) + (v.visible ? "" : "(hidden)");
+  return text;
+}
+
 // A pointer helper: the compositor's virtual pointer, or XTest's that X clients alone see. Each
 // command is answered once the compositor or the X server has it.
 class Pointer {
@@ -181,18 +189,32 @@ class ToolsUnderSway : public testing::Test {
 
 TEST_F(ToolsUnderSway, ProbeNamesWhatIsInFront) {
   std::vector<RunningChild> windowClients;
-  // One X11 process with count windows, _NET_WM_PID set, focused.
+  // One X11 process with count windows, _NET_WM_PID set, focused. sway 1.12 now and then never
+  // makes a view of the second of two windows mapped at once (the first shows, focused): such a
+  // client is replaced once before the case counts as failed.
   auto windowClient = [&](int count) {
-    windowClients.push_back(
-        startInSession(session, {"sh", "-c", "exec \"$0\" --wm-pid $$ \"$@\"", insideWindowClient,
-                                 "--count", std::to_string(count), "--size", "400x300"}));
-    std::string line;
-    EXPECT_TRUE(testsupport::readLine(windowClients.back(), 10s, &line)) << "no window";
-    const std::string pid = std::to_string(windowClients.back().pid);
-    EXPECT_TRUE(waitFor([&] {
-      return focusedOn(pid) && viewsOf(pid).size() == std::size_t(count);
-    })) << "not focused with " << count << " views: " << pid << " (focused: "
-        << layout().focusedPid << ", its views: " << viewsOf(pid).size() << ")";
+    std::string pid;
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+      windowClients.push_back(startInSession(
+          session, {"sh", "-c", "exec \"$0\" --wm-pid $$ \"$@\"", insideWindowClient, "--count",
+                    std::to_string(count), "--size", "400x300"}));
+      std::string line;
+      EXPECT_TRUE(testsupport::readLine(windowClients.back(), 10s, &line)) << "no window";
+      pid = std::to_string(windowClients.back().pid);
+      const bool shown = waitFor(
+          [&] { return focusedOn(pid) && viewsOf(pid).size() == std::size_t(count); });
+      if (shown) return pid;
+      const std::string seen = "not focused with " + std::to_string(count) + " views: " + pid +
+                               " (focused: " + layout().focusedPid + "; all views:" +
+                               describeViews() + ")";
+      if (attempt == 2) {
+        ADD_FAILURE() << seen;
+        break;
+      }
+      std::printf("%s; starting the client again\n", seen.c_str());
+      testsupport::killChild(windowClients.back());
+      windowClients.pop_back();
+    }
     return pid;
   };
   auto floatSmall = [](long long conId) {
