@@ -37,8 +37,9 @@ namespace {
 // together. A chosen GNOME has its answer from that round already, and kShellCallMs to ask again
 // only when it did not come in time; the share its old second call took is left free, so a shell
 // that stops answering costs the probe less. A chosen KWin has kKwinQueryMs for its whole query.
-// Where sway or KWin name X11 windows, Xwayland is asked their owners within kXwaylandOwnersMs. When no compositor answers, X11 follows with its own budget
-// (kRunBudgetNs in platform/x11/probe_session.h, mirrored here as kX11RunMs).
+// Where sway or KWin name X11 windows, Xwayland is asked their owners within kXwaylandOwnersMs.
+// When no compositor answers, X11 follows with its own budget (kRunBudgetNs in
+// platform/x11/probe_session.h, mirrored here as kX11RunMs).
 constexpr int kSecondMs = 1000;
 constexpr int kOwnWorkMs = 50;
 constexpr int kSwayQueryMs = 500;

@@ -44,11 +44,16 @@ OwnerRequest requestExistence(const ProbeSession& session, xcb_window_t window) 
 }
 
 // The fallback is asked unless X-Resource has named the window's client already.
+void askFallbackUnlessNamed(ProbeSession& session, OwnerRequest& request,
+                            const x11::ServerPids& known) {
+  if (!x11::serverPidOf(session, known, request.window))
+    request.fallback = x11::requestWmPids(session, {&request.window, 1});
+}
+
 OwnerRequest requestOwner(ProbeSession& session, xcb_window_t window,
                           const x11::ServerPids& known) {
   OwnerRequest request = requestExistence(session, window);
-  if (!x11::serverPidOf(session, known, window))
-    request.fallback = x11::requestWmPids(session, {&window, 1});
+  askFallbackUnlessNamed(session, request, known);
   return request;
 }
 
@@ -74,8 +79,7 @@ platform::AppRef ownerOf(ProbeSession& session, xcb_window_t window) {
   auto server = x11::requestServerPids(session, {&window, 1});
   OwnerRequest request = requestExistence(session, window);
   auto serverPids = x11::awaitServerPids(session, server);
-  if (!x11::serverPidOf(session, serverPids, window))
-    request.fallback = x11::requestWmPids(session, {&window, 1});
+  askFallbackUnlessNamed(session, request, serverPids);
   return awaitOwner(session, request, serverPids);
 }
 
@@ -143,12 +147,13 @@ platform::AppRef findFrontmost() {
   // has told already whether it still stood once X-Resource answered.
   std::optional<bool> activeStood;
   if (active && survey.prefetched) activeStood = x11::answeredAlive(*survey.prefetched, *active);
-  if (active && !activeStood) activeOwner = requestOwner(*session, *active, survey.serverPids);
+  if (active && !activeStood.has_value())
+    activeOwner = requestOwner(*session, *active, survey.serverPids);
   x11::awaitSurvey(*session, *request, survey);
   platform::AppRef fromActive;
   if (activeOwner)
     fromActive = awaitOwner(*session, *activeOwner, survey.serverPids);
-  else if (activeStood && *activeStood)
+  else if (activeStood.value_or(false))
     fromActive = appOf(x11::serverPidOf(*session, survey.serverPids, *active));
   if (!x11::isAlive(session->connection)) return nullptr;
   x11::keepSurvey(session, survey);
