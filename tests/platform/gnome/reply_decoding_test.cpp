@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -34,8 +35,11 @@ void put(DBusMessageIter* iter, int type, T value) {
   dbus_message_iter_append_basic(iter, type, &value);
 }
 
-void putWindow(DBusMessageIter* array, dbus_uint32_t type, dbus_int32_t layer, bool minimized,
-               bool onWorkspace, double opacity, dbus_int32_t w, dbus_int32_t h) {
+// A window's struct: the five leading fields, then the given int32s (two, width and height, in a
+// well-formed one).
+void putWindowFields(DBusMessageIter* array, dbus_uint32_t type, dbus_int32_t layer,
+                     bool minimized, bool onWorkspace, double opacity,
+                     std::initializer_list<dbus_int32_t> sizes) {
   DBusMessageIter s;
   dbus_message_iter_open_container(array, DBUS_TYPE_STRUCT, nullptr, &s);
   put(&s, DBUS_TYPE_UINT32, type);
@@ -43,9 +47,13 @@ void putWindow(DBusMessageIter* array, dbus_uint32_t type, dbus_int32_t layer, b
   put<dbus_bool_t>(&s, DBUS_TYPE_BOOLEAN, minimized);
   put<dbus_bool_t>(&s, DBUS_TYPE_BOOLEAN, onWorkspace);
   put(&s, DBUS_TYPE_DOUBLE, opacity);
-  put(&s, DBUS_TYPE_INT32, w);
-  put(&s, DBUS_TYPE_INT32, h);
+  for (dbus_int32_t size : sizes) put(&s, DBUS_TYPE_INT32, size);
   dbus_message_iter_close_container(array, &s);
+}
+
+void putWindow(DBusMessageIter* array, dbus_uint32_t type, dbus_int32_t layer, bool minimized,
+               bool onWorkspace, double opacity, dbus_int32_t w, dbus_int32_t h) {
+  putWindowFields(array, type, layer, minimized, onWorkspace, opacity, {w, h});
 }
 
 void windowsOf(DBusMessageIter* iter, const char* element,
@@ -167,15 +175,7 @@ TEST(GnomeDecoding, RefusesWrongSignaturesAndErrors) {
   cases.push_back({"window_with_a_field_missing", reply([](auto* i) {
                      put(i, DBUS_TYPE_INT32, 77);
                      windowsOf(i, "(uibbdi)", [](auto* a) {
-                       DBusMessageIter s;
-                       dbus_message_iter_open_container(a, DBUS_TYPE_STRUCT, nullptr, &s);
-                       put(&s, DBUS_TYPE_UINT32, 0u);
-                       put(&s, DBUS_TYPE_INT32, 2);
-                       put<dbus_bool_t>(&s, DBUS_TYPE_BOOLEAN, FALSE);
-                       put<dbus_bool_t>(&s, DBUS_TYPE_BOOLEAN, TRUE);
-                       put(&s, DBUS_TYPE_DOUBLE, 1.0);
-                       put(&s, DBUS_TYPE_INT32, 640);
-                       dbus_message_iter_close_container(a, &s);
+                       putWindowFields(a, 0, 2, false, true, 1.0, {640});
                      });
                    })});
   cases.push_back({"windows_as_ints", reply([](auto* i) {
@@ -223,17 +223,7 @@ TEST(GnomeDecoding, RefusesWrongSignaturesAndErrors) {
   cases.push_back({"window_with_a_field_too_many", reply([](auto* i) {
                      put(i, DBUS_TYPE_INT32, 77);
                      windowsOf(i, "(uibbdiii)", [](auto* a) {
-                       DBusMessageIter s;
-                       dbus_message_iter_open_container(a, DBUS_TYPE_STRUCT, nullptr, &s);
-                       put(&s, DBUS_TYPE_UINT32, 0u);
-                       put(&s, DBUS_TYPE_INT32, 2);
-                       put<dbus_bool_t>(&s, DBUS_TYPE_BOOLEAN, FALSE);
-                       put<dbus_bool_t>(&s, DBUS_TYPE_BOOLEAN, TRUE);
-                       put(&s, DBUS_TYPE_DOUBLE, 1.0);
-                       put(&s, DBUS_TYPE_INT32, 640);
-                       put(&s, DBUS_TYPE_INT32, 480);
-                       put(&s, DBUS_TYPE_INT32, 1);
-                       dbus_message_iter_close_container(a, &s);
+                       putWindowFields(a, 0, 2, false, true, 1.0, {640, 480, 1});
                      });
                    })});
   cases.push_back({"windows_as_a_dictionary", reply([](auto* i) {
