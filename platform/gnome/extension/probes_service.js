@@ -34,12 +34,19 @@ function isPrimaryDown() {
     return (mask & Clutter.ModifierType.BUTTON1_MASK) !== 0;
 }
 
+// While the shell fades a window in (as it maps, about 150 ms), its actor reads the fade's current
+// step, 0 at first; the window shows at the opacity the fade ends on.
+function settledOpacity(actor) {
+    const fade = actor.get_transition('opacity');
+    return fade ? fade.get_interval().peek_final_value() : actor.opacity;
+}
+
 // The window actor keeps 255 while an X11 opacity hint lands on its surface actor, its first child.
 function windowOpacity(metaWindow) {
     const actor = metaWindow.get_compositor_private();
     if (!actor)
         return 1;
-    let opacity = actor.opacity;
+    let opacity = settledOpacity(actor);
     const surface = actor.get_first_child();
     if (surface)
         opacity = Math.min(opacity, surface.opacity);
