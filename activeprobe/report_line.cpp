@@ -79,9 +79,9 @@ bool append(std::string& out, const Value& value) {
 }  // namespace
 
 std::optional<std::string> encodeJson(const Value& v) {
-  std::string out;
-  if (!append(out, v)) return std::nullopt;
-  return out;
+  std::string text;
+  if (!append(text, v)) return std::nullopt;
+  return text;
 }
 
 bool isValidUtf8(std::string_view bytes) {

@@ -15,9 +15,9 @@ constexpr double kSizeBound = 60.0;
 
 }  // namespace
 
-bool isShownWindow(const Value::Dict& window, std::int32_t pid) {
+bool isShownWindow(const Value::Dict& window, std::int32_t ownerPid) {
   auto owner = platform::readInt32(platform::find(window, platform::kWindowOwnerPid));
-  if (!owner || *owner != pid) return false;
+  if (!owner || *owner != ownerPid) return false;
 
   auto layer = platform::readInt64(platform::find(window, platform::kWindowLayer));
   if (!layer || *layer != kRequiredLayer) return false;
@@ -36,7 +36,7 @@ bool isShownWindow(const Value::Dict& window, std::int32_t pid) {
   return height && *height > kSizeBound;
 }
 
-bool hasShownWindow(std::int32_t pid) {
+bool hasShownWindow(std::int32_t ownerPid) {
   std::optional<Value> list = platform::copyOnScreenWindowList();
   if (!list) return false;
   const Value::List* entries = platform::readList(&*list);
@@ -47,6 +47,6 @@ bool hasShownWindow(std::int32_t pid) {
     if (!platform::readDict(&entry)) return false;
 
   for (const Value& entry : *entries)
-    if (isShownWindow(*platform::readDict(&entry), pid)) return true;
+    if (isShownWindow(*platform::readDict(&entry), ownerPid)) return true;
   return false;
 }

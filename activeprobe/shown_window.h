@@ -5,5 +5,5 @@
 
 #include "platform/value.h"
 
-bool isShownWindow(const platform::Value::Dict& window, std::int32_t pid);
-bool hasShownWindow(std::int32_t pid);
+bool isShownWindow(const platform::Value::Dict& window, std::int32_t ownerPid);
+bool hasShownWindow(std::int32_t ownerPid);

@@ -22,6 +22,9 @@ constexpr double kOpaque = 4294967295.0;  // 0xFFFFFFFF, full opacity
 constexpr std::uint32_t kMaxListedAtoms = 64;
 constexpr int kMaxDepth = 64;
 
+}  // namespace
+
+// Outside the anonymous namespace, as DetailsRequest, declared in the header, holds them.
 struct ClientRequest {
   xcb_get_window_attributes_cookie_t attributes{0};
   xcb_get_geometry_cookie_t geometry{0};
@@ -49,6 +52,14 @@ struct ClientState {
   xcb_window_t topLevel = XCB_WINDOW_NONE;   // the child of the root holding it: itself or a frame
   std::int64_t ownWidth = 0, ownHeight = 0;  // used when not reparented
 };
+
+struct LevelRequest {
+  xcb_query_tree_cookie_t tree{0};
+  xcb_get_geometry_cookie_t geometry{0};
+  xcb_get_property_cookie_t opacity{0};
+};
+
+namespace {
 
 ClientRequest requestClient(const ProbeSession& session, xcb_window_t w) {
   xcb_connection_t* conn = session.connection.conn;
@@ -165,12 +176,6 @@ void nameTraits(const AtomMeanings& meanings, ClientState& s, bool managed) {
   }
   if (s.traits.type == WindowType::kDesktop || (managed && hidden)) s.onScreen = false;
 }
-
-struct LevelRequest {
-  xcb_query_tree_cookie_t tree{0};
-  xcb_get_geometry_cookie_t geometry{0};
-  xcb_get_property_cookie_t opacity{0};
-};
 
 }  // namespace
 
