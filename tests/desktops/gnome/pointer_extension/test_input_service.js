@@ -39,15 +39,7 @@ const kTestInterfaceXml = `<node>
     <method name="HoldFade">
       <arg type="i" direction="in" name="pid"/><arg type="s" direction="in" name="title"/>
       <arg type="u" direction="in" name="from"/><arg type="u" direction="in" name="to"/>
-      <arg type="b" direction="out"/>
-    </method>
-    <method name="SetOpacity">
-      <arg type="i" direction="in" name="pid"/><arg type="s" direction="in" name="title"/>
-      <arg type="u" direction="in" name="opacity"/><arg type="b" direction="out"/>
-    </method>
-    <method name="ActorOpacityOf">
-      <arg type="i" direction="in" name="pid"/><arg type="s" direction="in" name="title"/>
-      <arg type="i" direction="out"/>
+      <arg type="i" direction="out" name="actorOpacity"/>
     </method>
     <method name="Wiggle"><arg type="u" direction="in" name="milliseconds"/></method>
     <method name="PointerTarget"><arg type="s" direction="out"/></method>
@@ -58,10 +50,6 @@ const kTestInterfaceXml = `<node>
 
 function windowsOfPid(pid) {
     return global.display.list_all_windows().filter(w => w.get_pid() === pid);
-}
-
-function windowActorOf(pid, title) {
-    return windowsOfPid(pid).find(w => w.get_title() === title)?.get_compositor_private() ?? null;
 }
 
 var TestInputService = class TestInputService {
@@ -164,35 +152,23 @@ var TestInputService = class TestInputService {
     }
 
     // The window's actor where the shell's fades begin (a window that maps fades in from 0): at
-    // one opacity, a fade to another attached but held. Paused, since a headless shell renders in
-    // software and so makes every fade last a millisecond.
+    // one opacity, a fade to another attached but held; equal ends leave no fade. Paused, since a
+    // headless shell renders in software and so makes every fade last a millisecond. Answers the
+    // actor's opacity now, -1 without the window.
     HoldFade(pid, title, from, to) {
-        const actor = windowActorOf(pid, title);
+        const actor = windowsOfPid(pid).find(w => w.get_title() === title)?.get_compositor_private();
         if (!actor)
-            return false;
+            return -1;
         actor.remove_transition('opacity');
         actor.opacity = from;
-        const fade = new Clutter.PropertyTransition({property_name: 'opacity', duration: 1000});
-        fade.set_from(from);
-        fade.set_to(to);
-        actor.add_transition('opacity', fade);
-        fade.pause();
-        return true;
-    }
-
-    // Any fade dropped, the opacity set at once.
-    SetOpacity(pid, title, opacity) {
-        const actor = windowActorOf(pid, title);
-        if (!actor)
-            return false;
-        actor.remove_transition('opacity');
-        actor.opacity = opacity;
-        return true;
-    }
-
-    // The actor's opacity at this step of a fade, or -1.
-    ActorOpacityOf(pid, title) {
-        return windowActorOf(pid, title)?.opacity ?? -1;
+        if (from !== to) {
+            const fade = new Clutter.PropertyTransition({property_name: 'opacity', duration: 1000});
+            fade.set_from(from);
+            fade.set_to(to);
+            actor.add_transition('opacity', fade);
+            fade.pause();
+        }
+        return actor.opacity;
     }
 
     // A user busy with the mouse for that long: a motion every 100 ms (the shell counts the user
