@@ -34,18 +34,11 @@ void tickFor(std::chrono::milliseconds span) {
     gnome::pressedMouseButtons();
 }
 
-class PointerWatch : public testing::Test {
+class PointerWatch : public FakeShellTest {
  protected:
   void SetUp() override {
-    bus = startSessionBus();
-    ASSERT_FALSE(bus.address.empty());
+    FakeShellTest::SetUp();
     setenv("DBUS_SESSION_BUS_ADDRESS", bus.address.c_str(), 1);
-    shell = startFakeShell(bus);
-    ASSERT_TRUE(shell.ready);
-  }
-  void TearDown() override {
-    stopFakeShell(shell);
-    stopSessionBus(bus);
   }
   void say(const std::string& command) { ASSERT_EQ(tell(shell, command), "ok") << command; }
   bool pressed() { return gnome::pressedMouseButtons() == 1; }
@@ -58,8 +51,6 @@ class PointerWatch : public testing::Test {
     say("pointer 0 " + to);
     EXPECT_TRUE(ticksUntil([&] { return !pressed(); }));
   }
-  SessionBus bus;
-  FakeShell shell;
 };
 
 // Started while the shell runs without the extension (at login, on the lock screen): the button

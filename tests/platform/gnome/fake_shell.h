@@ -2,6 +2,8 @@
 // session's environment for a tool on that bus.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 
@@ -27,5 +29,22 @@ std::map<std::string, std::string> waylandSessionEnv(const SessionBus& bus,
                                                      const std::string& display = "");
 
 std::string fakeShellPath();
+
+// Each test with a private session bus of its own and the stand-in started on it.
+class FakeShellTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    bus = startSessionBus();
+    ASSERT_FALSE(bus.address.empty());
+    shell = startFakeShell(bus);
+    ASSERT_TRUE(shell.ready);
+  }
+  void TearDown() override {
+    stopFakeShell(shell);
+    stopSessionBus(bus);
+  }
+  SessionBus bus;
+  FakeShell shell;
+};
 
 }  // namespace gnometest

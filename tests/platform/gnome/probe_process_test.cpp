@@ -30,25 +30,13 @@ testsupport::ChildResult runProbe(std::map<std::string, std::string> env) {
   return testsupport::runChild(testsupport::toolPath("activeprobe"), options);
 }
 
-class ProbeOnGnome : public testing::Test {
+class ProbeOnGnome : public FakeShellTest {
  protected:
-  void SetUp() override {
-    bus = startSessionBus();
-    ASSERT_FALSE(bus.address.empty());
-    shell = startFakeShell(bus);
-    ASSERT_TRUE(shell.ready);
-  }
-  void TearDown() override {
-    stopFakeShell(shell);
-    stopSessionBus(bus);
-  }
   // Runs the lines, then the probe in the session (no X display).
   testsupport::ChildResult probeAfter(const std::vector<std::string>& script) {
     for (const std::string& line : script) EXPECT_EQ(tell(shell, line), "ok") << line;
     return runProbe(waylandSessionEnv(bus));
   }
-  SessionBus bus;
-  FakeShell shell;
 };
 
 struct LineCase {

@@ -27,19 +27,16 @@ std::string nextLine(testsupport::RunningChild& child, std::chrono::milliseconds
 
 using testsupport::stillRunning;
 
-class SentryOnGnome : public testing::Test {
+class SentryOnGnome : public FakeShellTest {
  protected:
   void SetUp() override {
-    bus = startSessionBus();
-    ASSERT_FALSE(bus.address.empty());
-    shell = startFakeShell(bus);
-    ASSERT_TRUE(shell.ready);
+    FakeShellTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(tell(shell, "own"), "ok");
   }
   void TearDown() override {
     if (sentry.pid > 0) testsupport::finishChild(sentry, 5s);
-    stopFakeShell(shell);
-    stopSessionBus(bus);
+    FakeShellTest::TearDown();
   }
   void startSentry() {
     testsupport::ChildOptions options;
@@ -61,8 +58,6 @@ class SentryOnGnome : public testing::Test {
     EXPECT_EQ(end.err, "");
     EXPECT_EQ(end.exitStatus, 0);
   }
-  SessionBus bus;
-  FakeShell shell;
   testsupport::RunningChild sentry;
 };
 
