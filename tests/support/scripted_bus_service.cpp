@@ -8,6 +8,15 @@
 
 namespace testsupport {
 
+DBusConnection* connectToSessionBus(const char* standIn) {
+  DBusError error = DBUS_ERROR_INIT;
+  DBusConnection* conn = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+  if (!conn) std::fprintf(stderr, "%s: %s\n", standIn, error.message);
+  dbus_error_free(&error);
+  if (conn) dbus_connection_set_exit_on_disconnect(conn, FALSE);
+  return conn;
+}
+
 void serveCommands(std::initializer_list<DBusConnection*> connections,
                    const std::function<std::string(const std::string&)>& run) {
   std::vector<pollfd> fds{{0, POLLIN, 0}};

@@ -10,6 +10,10 @@
 
 namespace testsupport {
 
+// A private connection to the session bus that leaves the process running when the bus goes;
+// null, with the reason on standard error under the stand-in's name, when there is none.
+DBusConnection* connectToSessionBus(const char* standIn);
+
 // Prints "ready", then serves the connections' calls and answers each command line with run's
 // reply until standard input ends; closes and releases the connections before returning.
 void serveCommands(std::initializer_list<DBusConnection*> connections,

@@ -175,11 +175,8 @@ struct Flood {
 Flood flood;
 
 void floodCalls(std::set<std::string> to, int kibPerSecond) {
-  DBusError error = DBUS_ERROR_INIT;
-  DBusConnection* conn = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
-  dbus_error_free(&error);
+  DBusConnection* conn = testsupport::connectToSessionBus("fake_shell_service");
   if (!conn) return;
-  dbus_connection_set_exit_on_disconnect(conn, FALSE);
   const std::string padding(200, 'x');
   const char* text = padding.c_str();
   constexpr auto kStep = std::chrono::milliseconds(10);
@@ -208,15 +205,6 @@ void stopFlood() {
   flood.stop = true;
   if (flood.thread.joinable()) flood.thread.join();
   flood.stop = false;
-}
-
-DBusConnection* connect() {
-  DBusError error = DBUS_ERROR_INIT;
-  DBusConnection* conn = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
-  if (!conn) std::fprintf(stderr, "fake_shell_service: %s\n", error.message);
-  dbus_error_free(&error);
-  if (conn) dbus_connection_set_exit_on_disconnect(conn, FALSE);
-  return conn;
 }
 
 std::string run(DBusConnection* conn, DBusConnection* forger, const std::string& line) {
@@ -303,8 +291,8 @@ std::string run(DBusConnection* conn, DBusConnection* forger, const std::string&
 
 int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  DBusConnection* conn = connect();
-  DBusConnection* forger = connect();
+  DBusConnection* conn = testsupport::connectToSessionBus("fake_shell_service");
+  DBusConnection* forger = testsupport::connectToSessionBus("fake_shell_service");
   if (!conn || !forger) return 1;
   DBusObjectPathVTable vtable{};
   vtable.message_function = onCall;

@@ -151,15 +151,6 @@ DBusHandlerResult onCall(DBusConnection* conn, DBusMessage* call, void* /*unused
   return DBUS_HANDLER_RESULT_HANDLED;
 }
 
-DBusConnection* connect() {
-  DBusError error = DBUS_ERROR_INIT;
-  DBusConnection* conn = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
-  if (!conn) std::fprintf(stderr, "fake_kwin_service: %s\n", error.message);
-  dbus_error_free(&error);
-  if (conn) dbus_connection_set_exit_on_disconnect(conn, FALSE);
-  return conn;
-}
-
 std::string run(DBusConnection* conn, const std::string& line) {
   std::istringstream in(line);
   std::string command;
@@ -213,8 +204,8 @@ std::string run(DBusConnection* conn, const std::string& line) {
 
 int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  DBusConnection* conn = connect();
-  forger = connect();
+  DBusConnection* conn = testsupport::connectToSessionBus("fake_kwin_service");
+  forger = testsupport::connectToSessionBus("fake_kwin_service");
   if (!conn || !forger) return 1;
   DBusObjectPathVTable vtable{};
   vtable.message_function = onCall;
