@@ -52,6 +52,10 @@ function windowsOfPid(pid) {
     return global.display.list_all_windows().filter(w => w.get_pid() === pid);
 }
 
+function windowOfPid(pid, title) {
+    return windowsOfPid(pid).find(w => w.get_title() === title);
+}
+
 var TestInputService = class TestInputService {
     enable() {
         // Newer shells reach the backend through the stage's context.
@@ -135,7 +139,7 @@ var TestInputService = class TestInputService {
 
     // The frame rect of the pid's window with that title, or -1s; for placing the pointer.
     FrameOf(pid, title) {
-        const target = windowsOfPid(pid).find(w => w.get_title() === title);
+        const target = windowOfPid(pid, title);
         if (!target)
             return [-1, -1, -1, -1];
         const r = target.get_frame_rect();
@@ -144,7 +148,7 @@ var TestInputService = class TestInputService {
 
     // Moves the pid's window with that title to (x, y), as a user would drag it into view.
     MoveFrame(pid, title, x, y) {
-        const target = windowsOfPid(pid).find(w => w.get_title() === title);
+        const target = windowOfPid(pid, title);
         if (!target)
             return false;
         target.move_frame(true, x, y);
@@ -156,7 +160,7 @@ var TestInputService = class TestInputService {
     // headless shell renders in software and so makes every fade last a millisecond. Answers the
     // actor's opacity now, -1 without the window.
     HoldFade(pid, title, from, to) {
-        const actor = windowsOfPid(pid).find(w => w.get_title() === title)?.get_compositor_private();
+        const actor = windowOfPid(pid, title)?.get_compositor_private();
         if (!actor)
             return -1;
         actor.remove_transition('opacity');
@@ -223,7 +227,7 @@ var TestInputService = class TestInputService {
 
     // The buffer rect holds a client-side shadow that the frame rect leaves out.
     BufferSizeOf(pid, title) {
-        const target = windowsOfPid(pid).find(w => w.get_title() === title);
+        const target = windowOfPid(pid, title);
         if (!target)
             return [-1, -1];
         const r = target.get_buffer_rect();
