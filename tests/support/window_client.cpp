@@ -19,6 +19,7 @@ struct Options {
   std::vector<std::pair<std::uint16_t, std::uint16_t>> sizes;
   bool firstIconic = false;
   bool map = true;
+  int mapApartMs = 0;
   bool hasWmPid = false;
   std::uint32_t wmPid = 0;
   const char* clientMachine = nullptr;
@@ -40,6 +41,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.clientMachine = next, ++i;
     } else if (arg == "--first-iconic") {
       o.firstIconic = true;  // the first window minimized once mapped
+    } else if (arg == "--map-apart" && next) {
+      o.mapApartMs = std::atoi(next), ++i;  // each window mapped this long after the one before
     } else if (arg == "--no-map") {
       o.map = false;
     } else {
@@ -105,6 +108,10 @@ int main(int argc, char** argv) {
       xcb_change_property(
           conn, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8,
           static_cast<std::uint32_t>(std::strlen(o.clientMachine)), o.clientMachine);
+    if (o.map && i > 0 && o.mapApartMs > 0) {
+      std::free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+      usleep(static_cast<useconds_t>(o.mapApartMs) * 1000);
+    }
     if (o.map) xcb_map_window(conn, w);
     windows.push_back(w);
   }

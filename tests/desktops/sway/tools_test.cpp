@@ -189,15 +189,16 @@ class ToolsUnderSway : public testing::Test {
 
 TEST_F(ToolsUnderSway, ProbeNamesWhatIsInFront) {
   std::vector<RunningChild> windowClients;
-  // One X11 process with count windows, _NET_WM_PID set, focused. sway 1.12 now and then never
-  // makes a view of the second of two windows mapped at once (the first shows, focused): such a
-  // client is replaced once before the case counts as failed.
+  // One X11 process with count windows, _NET_WM_PID set, focused. Mapped 100 ms apart: sway 1.12
+  // (wlroots 0.20) makes no view of a window whose surface Xwayland commits before the window is
+  // paired with it, which two windows mapped at once hit about one run in three (none in 30 runs
+  // apart). A client that still shows too few views is replaced once before the case fails.
   auto windowClient = [&](int count) {
     std::string pid;
     for (int attempt = 1; attempt <= 2; ++attempt) {
       windowClients.push_back(startInSession(
           session, {"sh", "-c", "exec \"$0\" --wm-pid $$ \"$@\"", insideWindowClient, "--count",
-                    std::to_string(count), "--size", "400x300"}));
+                    std::to_string(count), "--map-apart", "100", "--size", "400x300"}));
       std::string line;
       EXPECT_TRUE(testsupport::readLine(windowClients.back(), 10s, &line)) << "no window";
       pid = std::to_string(windowClients.back().pid);
