@@ -52,6 +52,11 @@ bool parse(int argc, char** argv, Options& o) {
   return true;
 }
 
+// Everything sent before it has been processed when it returns.
+void roundTrip(xcb_connection_t* conn) {
+  std::free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+}
+
 // As ICCCM asks a window manager to minimize a window, once it has mapped it (within 2 s).
 void iconify(xcb_connection_t* conn, xcb_window_t root, xcb_window_t w) {
   for (int i = 0; i < 200; ++i) {
@@ -76,7 +81,7 @@ void iconify(xcb_connection_t* conn, xcb_window_t root, xcb_window_t w) {
   xcb_send_event(conn, 0, root,
                  XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&message));
-  std::free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+  roundTrip(conn);
 }
 
 }  // namespace
@@ -109,7 +114,7 @@ int main(int argc, char** argv) {
           conn, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8,
           static_cast<std::uint32_t>(std::strlen(o.clientMachine)), o.clientMachine);
     if (o.map && i > 0 && o.mapApartMs > 0) {
-      std::free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+      roundTrip(conn);
       usleep(static_cast<useconds_t>(o.mapApartMs) * 1000);
     }
     if (o.map) xcb_map_window(conn, w);
@@ -117,7 +122,7 @@ int main(int argc, char** argv) {
   }
   std::free(pidAtom);
   // Everything is on the server before anyone hears of the windows.
-  std::free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+  roundTrip(conn);
   if (o.firstIconic && o.map && !windows.empty()) iconify(conn, screen->root, windows.front());
   for (xcb_window_t w : windows) std::printf("%u\n", w);
   std::fflush(stdout);
