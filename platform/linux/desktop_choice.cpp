@@ -24,6 +24,9 @@
 #if DESKTOP_PROBES_WITH_SWAY
 #include "platform/sway/sway_backend.h"
 #endif
+#if DESKTOP_PROBES_WITH_HYPRLAND
+#include "platform/hyprland/hyprland_backend.h"
+#endif
 
 namespace platform::linux_desktop {
 
@@ -33,22 +36,25 @@ namespace {
 // path through the candidates, its waits summed, leaves kOwnWorkMs of the second for the
 // process's own work (start, /proc reads, the line, exit). sway's socket is tried without waiting
 // (a local connect either succeeds or is refused at once), and sway then has kSwayQueryMs for its
-// tree. The bus has kBusChoiceMs for connect, authentication and every desktop's question
+// tree. Hyprland's socket is tried the same way, and Hyprland then has kHyprlandQueryMs for its
+// three requests together. The bus has kBusChoiceMs for connect, authentication and every desktop's question
 // together. A chosen GNOME has its answer from that round already, and kShellCallMs to ask again
 // only when it did not come in time; the share its old second call took is left free, so a shell
 // that stops answering costs the probe less. A chosen KWin has kKwinQueryMs for its whole query.
-// Where sway or KWin name X11 windows, Xwayland is asked their owners within kXwaylandOwnersMs.
+// Where sway, Hyprland or KWin name X11 windows, Xwayland is asked their owners within kXwaylandOwnersMs.
 // When no compositor answers, X11 follows with its own budget (kRunBudgetNs in
 // platform/x11/probe_session.h, mirrored here as kX11RunMs).
 constexpr int kSecondMs = 1000;
 constexpr int kOwnWorkMs = 50;
 constexpr int kSwayQueryMs = 500;
+constexpr int kHyprlandQueryMs = 500;
 constexpr int kBusChoiceMs = 150;
 constexpr int kShellCallMs = 250;
 constexpr int kKwinQueryMs = 400;
 constexpr int kXwaylandOwnersMs = 250;
 constexpr int kX11RunMs = 800;
 static_assert(kSwayQueryMs + kXwaylandOwnersMs + kOwnWorkMs <= kSecondMs, "sway");
+static_assert(kHyprlandQueryMs + kXwaylandOwnersMs + kOwnWorkMs <= kSecondMs, "Hyprland");
 static_assert(kBusChoiceMs + kShellCallMs + kOwnWorkMs <= kSecondMs, "GNOME");
 static_assert(kBusChoiceMs + kKwinQueryMs + kXwaylandOwnersMs + kOwnWorkMs <= kSecondMs, "KWin");
 static_assert(kBusChoiceMs + kX11RunMs + kOwnWorkMs <= kSecondMs,
@@ -79,12 +85,22 @@ const DesktopBackend kGnomeWithoutExtension = {
 };
 #endif
 
-// sway and KWin tell the probe; neither tells anyone of the mouse, so drags are seen through
+// sway, Hyprland and KWin tell the probe; none tells anyone of the mouse, so drags are seen through
 // Xwayland, as on X11.
 #if DESKTOP_PROBES_WITH_SWAY
 const DesktopBackend kSway = {
     [] { return sway::frontmostApplication(kSwayQueryMs, kXwaylandOwnersMs); },
     sway::copyOnScreenWindowList,
+    kX11.pressedMouseButtons,
+    kX11.watchDrags,
+    kX11.changeCount,
+};
+#endif
+
+#if DESKTOP_PROBES_WITH_HYPRLAND
+const DesktopBackend kHyprland = {
+    [] { return hyprland::frontmostApplication(kHyprlandQueryMs, kXwaylandOwnersMs); },
+    hyprland::copyOnScreenWindowList,
     kX11.pressedMouseButtons,
     kX11.watchDrags,
     kX11.changeCount,
@@ -136,6 +152,9 @@ struct Candidate {
 const Candidate kCandidates[] = {
 #if DESKTOP_PROBES_WITH_SWAY
     {[] { return inWaylandSession() && sway::keepSocketConnection(); }, &kSway, nullptr},
+#endif
+#if DESKTOP_PROBES_WITH_HYPRLAND
+    {[] { return inWaylandSession() && hyprland::keepSocketConnection(); }, &kHyprland, nullptr},
 #endif
 #if DESKTOP_PROBES_WITH_GNOME
     {[] { return inWaylandSession() && !bus().extension.empty(); }, &kGnome,

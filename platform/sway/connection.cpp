@@ -4,13 +4,11 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "platform/posix/monotonic_clock.h"
+#include "platform/linux/user_socket.h"
 
 namespace platform::sway {
 
@@ -19,7 +17,6 @@ namespace {
 constexpr char kMagic[] = {'i', '3', '-', 'i', 'p', 'c'};
 constexpr std::size_t kMagicSize = sizeof kMagic;
 constexpr std::size_t kHeaderSize = kMagicSize + 8;
-using platform::posix::kNsPerMs;
 
 void putLittleEndian(std::uint32_t value, char* out) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((value >> (8 * i)) & 0xff);
@@ -29,18 +26,6 @@ std::uint32_t getLittleEndian(const char* in) {
   std::uint32_t value = 0;
   for (int i = 0; i < 4; ++i) value |= std::uint32_t{static_cast<unsigned char>(in[i])} << (8 * i);
   return value;
-}
-
-// Waits until fd is ready for events; false once the deadline has passed or poll fails.
-bool awaitReady(int fd, short events, std::int64_t deadlineNs) {
-  for (;;) {
-    std::int64_t left = deadlineNs - platform::posix::monotonicNowNs();
-    if (left <= 0) return false;
-    pollfd p{fd, events, 0};
-    int ready = poll(&p, 1, static_cast<int>((left + kNsPerMs - 1) / kNsPerMs));
-    if (ready > 0) return true;
-    if (ready < 0 && errno != EINTR) return false;
-  }
 }
 
 // Sends or receives all size bytes, waiting for the socket whenever it is not ready; false at
@@ -54,7 +39,7 @@ bool transferAll(int fd, char* data, std::size_t size, bool sending, std::int64_
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!awaitReady(fd, sending ? POLLOUT : POLLIN, deadlineNs)) return false;
+      if (!linux_desktop::awaitReady(fd, sending ? POLLOUT : POLLIN, deadlineNs)) return false;
     } else {
       return false;
     }
@@ -64,27 +49,7 @@ bool transferAll(int fd, char* data, std::size_t size, bool sending, std::int64_
 
 }  // namespace
 
-int connectIpc(const char* path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::size_t length = path ? std::strlen(path) : 0;
-  if (length == 0 || length >= sizeof address.sun_path) return -1;
-  std::memcpy(address.sun_path, path, length);
-
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  // A local stream socket connects at once or not at all; a full backlog (a compositor that
-  // stopped accepting) refuses with EAGAIN, which counts as not answering.
-  bool connected =
-      connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  ucred peer{};
-  socklen_t peerSize = sizeof peer;
-  if (connected && getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) == 0 &&
-      peerSize == sizeof peer && peer.uid == getuid())
-    return fd;
-  close(fd);
-  return -1;
-}
+int connectIpc(const char* path) { return linux_desktop::connectUserSocket(path); }
 
 std::optional<std::string> exchange(int fd, std::uint32_t type, std::int64_t deadlineNs) {
   if (fd < 0) return std::nullopt;
