@@ -1,12 +1,10 @@
 // The socket client against scripted servers: the reply read to the peer's close, oversize and
 // stuck servers bounded, and the socket's path trusted only when every step of it is our own.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,7 +14,6 @@
 #include <thread>
 
 #include "platform/hyprland/connection.h"
-#include "platform/linux/user_socket.h"
 #include "platform/posix/monotonic_clock.h"
 
 namespace {
@@ -129,10 +126,6 @@ class HyprlandSocketPath : public testing::Test {
     path = *hyprland::socketPath(runtime.c_str(), "sig");
   }
   void TearDown() override {
-    if (child > 0) {
-      kill(child, SIGKILL);
-      waitpid(child, nullptr, 0);
-    }
     if (listener >= 0) close(listener);
     std::filesystem::remove_all(runtime);
   }
@@ -149,7 +142,6 @@ class HyprlandSocketPath : public testing::Test {
   }
   std::string runtime, path;
   int listener = -1;
-  pid_t child = -1;
 };
 
 TEST_F(HyprlandSocketPath, TrustsOnlyAPathOfOurOwn) {
@@ -176,8 +168,9 @@ TEST_F(HyprlandSocketPath, TrustsOnlyAPathOfOurOwn) {
   EXPECT_FALSE(hyprland::isOwnSocketPath(runtime, path));
 }
 
+// A listener of another user in our own path: tests/platform/linux/user_socket_test.cpp.
 TEST_F(HyprlandSocketPath, RefusesWhatAnotherUserOwns) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to own files and listen as another user";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to own files as another user";
   listener = listenAt(path);
   ASSERT_GE(listener, 0);
   for (const std::string& step : {runtime, runtime + "/hypr", runtime + "/hypr/sig", path}) {
@@ -187,30 +180,6 @@ TEST_F(HyprlandSocketPath, RefusesWhatAnotherUserOwns) {
     ASSERT_EQ(lchown(step.c_str(), 0, 0), 0);
   }
   EXPECT_TRUE(hyprland::isOwnSocketPath(runtime, path));
-
-  // A squatter: our own path, served by another user's process.
-  close(listener);
-  listener = -1;
-  std::filesystem::remove(path);
-  chmod(runtime.c_str(), 0755);
-  chmod((runtime + "/hypr").c_str(), 0755);
-  chmod((runtime + "/hypr/sig").c_str(), 0777);
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  child = fork();
-  if (child == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(1);
-    int fd = listenAt(path);
-    (void)!write(ready[1], fd >= 0 ? "y" : "n", 1);
-    pause();
-    _exit(0);
-  }
-  close(ready[1]);
-  char answer = 0;
-  ASSERT_EQ(read(ready[0], &answer, 1), 1);
-  close(ready[0]);
-  ASSERT_EQ(answer, 'y');
-  EXPECT_EQ(platform::linux_desktop::connectUserSocket(path.c_str()), -1);
 }
 
 }  // namespace
