@@ -201,12 +201,14 @@ var TestInputService = class TestInputService {
         });
     }
 
-    // A press where the pointer is, one motion by (dx, dy) delay ms later, the release hold ms
-    // after that: timed inside the shell, since a caller's own calls take longer than a tick.
+    // A press where the pointer is, a motion by a fifth of (dx, dy) delay ms later and four more
+    // every 20 ms, the release hold ms after the first motion: timed inside the shell, since a
+    // caller's own calls take longer than a tick.
     QuickDrag(dx, dy, delay, hold) {
         const [x, y] = global.get_pointer();
         this.Button(1, true);
-        this._later(delay, () => this.MoveTo(x + dx, y + dy));
+        for (let step = 1; step <= 5; step++)
+            this._later(delay + (step - 1) * 20, () => this.MoveTo(x + dx * step / 5, y + dy * step / 5));
         this._later(delay + hold, () => this.Button(1, false));
     }
 
