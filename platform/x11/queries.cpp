@@ -2,6 +2,7 @@
 // through the window manager; the window list is that process's top-level windows as descriptions.
 #include <xcb/xcb.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -81,6 +82,12 @@ platform::AppRef ownerOf(ProbeSession& session, xcb_window_t window) {
   auto serverPids = x11::awaitServerPids(session, server);
   askFallbackUnlessNamed(session, request, serverPids);
   return awaitOwner(session, request, serverPids);
+}
+
+// An X server under a Wayland compositor: the session the tools were started in says so.
+bool underXwayland() {
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  return display && *display;
 }
 
 bool isRealWindow(const ProbeSession& session, xcb_window_t window) {
@@ -165,6 +172,14 @@ platform::AppRef findFrontmost() {
   if (survey.managed) {
     if (active && survey.wmCheckWindow &&
         x11::clientOf(*session, *active) == x11::clientOf(*session, *survey.wmCheckWindow))
+      return nullptr;
+    // Through Xwayland the compositor decides the focus, and its X11 window manager may leave
+    // _NET_ACTIVE_WINDOW on an X11 window after a native one took over. The X side proves no
+    // more than this: the input focus is on a window of the active window's client.
+    if (active && underXwayland() &&
+        (!survey.focus || !isRealWindow(*session, *survey.focus) ||
+         *survey.focus == XCB_INPUT_FOCUS_POINTER_ROOT ||
+         x11::clientOf(*session, *survey.focus) != x11::clientOf(*session, *active)))
       return nullptr;
     return fromActive;
   }
