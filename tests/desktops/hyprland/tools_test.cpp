@@ -38,6 +38,7 @@ hyprlandtest::Monitor monitor;
 std::string userEnv;  // the session's environment, as Hyprland's clients have it, quoted for sh
 std::string insideProbe, insideSentry, insideWindowClient;
 bool ready = false;
+std::string whyNotReady = "the virtual machine did not start";
 
 // A script as the test user in the session.
 hyprlandtest::GuestResult asUser(const std::string& command,
@@ -107,20 +108,22 @@ class ToolsUnderHyprland : public testing::Test {
     session = testsupport::startDesktopSession(HYPRLAND_VM_SCRIPT, generation(),
                                                HYPRLAND_STATE_DIR + generation());
     if (!session.started) return;
-    if (!agent.connect(session.env["HYPR_AGENT"], 120s)) return;
+    if (!agent.connect(session.env["HYPR_AGENT"], 120s)) {
+      whyNotReady = "the virtual machine's agent never answered";
+      return;
+    }
     const auto booted = std::chrono::steady_clock::now();
     const std::string runtime = "/run/user/" + session.env["HYPR_UID"];
+    // Hyprland's first answer comes 10 to 20 s after its start under emulation, more on a busy host.
     std::string env;
-    EXPECT_TRUE(waitFor([&] {
+    for (int i = 0; i < 60 && env.empty(); ++i) {
       env = agent.run("cat " + runtime + "/clients.env 2>/dev/null").out;
-      return !env.empty();
-    }) || waitFor([&] {
-      env = agent.run("cat " + runtime + "/clients.env 2>/dev/null").out;
-      return !env.empty();
-    }) || waitFor([&] {
-      env = agent.run("cat " + runtime + "/clients.env 2>/dev/null").out;
-      return !env.empty();
-    })) << "Hyprland did not start: " << agent.run("cat /run/hyprland.log").out;
+      if (env.empty()) std::this_thread::sleep_for(2s);
+    }
+    if (env.empty()) {
+      whyNotReady = "Hyprland did not start: " + agent.run("tail -n 20 /run/hyprland.log").out;
+      return;
+    }
     std::istringstream lines(env);
     for (std::string line; std::getline(lines, line);) {
       auto eq = line.find('=');
@@ -138,6 +141,7 @@ class ToolsUnderHyprland : public testing::Test {
     insideWindowClient =
         testsupport::copyIntoSession(session, WINDOW_CLIENT_PATH, guestDir + "/window_client");
     ready = monitor.connect(session.env["HYPR_QMP"]) && waitFor([] { return hyprctl("version"); });
+    if (!ready) whyNotReady = "no monitor, or hyprctl does not answer";
     const auto up = std::chrono::steady_clock::now();
     std::printf("hyprland %s: booted in %.1f s, Hyprland answering %.1f s later\n",
                 generation().c_str(), std::chrono::duration<double>(booted - before).count(),
@@ -148,7 +152,7 @@ class ToolsUnderHyprland : public testing::Test {
   }
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "the virtual machine shares a chroot only root can set up";
-    ASSERT_TRUE(ready) << "Hyprland " << generation() << " did not come up in the virtual machine";
+    ASSERT_TRUE(ready) << "Hyprland " << generation() << ": " << whyNotReady;
   }
 };
 
