@@ -1,17 +1,12 @@
 // install-companion in a build without the GNOME backend: the tools would not ask the extension.
-#include "activeprobe/report_line.h"
 #include "commands.h"
-#include "platform/value.h"
+#include "status_line.h"
 
 namespace sightcheck {
 
 std::string installCompanion() {
-  platform::Value::Dict line = {
-      {"installed", false},
-      {"refused", "no-shipped-extension"},
-      {"message", "This build holds no GNOME backend, so it ships no extension."},
-  };
-  return encodeJson(platform::Value(std::move(line))).value_or("{}") + "\n";
+  return refusalLine("no-shipped-extension",
+                     "This build holds no GNOME backend, so it ships no extension.");
 }
 
 }  // namespace sightcheck

@@ -5,9 +5,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "activeprobe/report_line.h"
 #include "commands.h"
-#include "platform/value.h"
+#include "status_line.h"
 
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);  // a host that stopped reading ends nothing but the write
@@ -18,11 +17,8 @@ int main(int argc, char** argv) {
   } else if (argc <= 2 && command == "install-companion") {
     line = sightcheck::installCompanion();
   } else {
-    platform::Value::Dict usage = {
-        {"refused", "unknown-command"},
-        {"message", "usage: sightcheck [status | install-companion]"},
-    };
-    line = encodeJson(platform::Value(std::move(usage))).value_or("{}") + "\n";
+    line = sightcheck::refusalLine("unknown-command",
+                                   "usage: sightcheck [status | install-companion]", false);
   }
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);

@@ -28,4 +28,10 @@ std::string statusLine(const Status& status) {
   return encodeJson(Value(std::move(line))).value_or("{}") + "\n";
 }
 
+std::string refusalLine(const char* refused, const char* message, bool install) {
+  Value::Dict line = {{"refused", refused}, {"message", message}};
+  if (install) line["installed"] = false;
+  return encodeJson(Value(std::move(line))).value_or("{}") + "\n";
+}
+
 }  // namespace sightcheck

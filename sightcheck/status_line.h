@@ -26,4 +26,8 @@ struct Status {
 // that is not UTF-8 is left out rather than lose the line.
 std::string statusLine(const Status& status);
 
+// A command's refusal: {"installed":false,"message":...,"refused":...} (without "installed" for a
+// command that installs nothing).
+std::string refusalLine(const char* refused, const char* message, bool install = true);
+
 }  // namespace sightcheck

@@ -12,8 +12,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-testsupport::ChildResult runWith(std::map<std::string, std::string> env) {
+testsupport::ChildResult runWith(std::map<std::string, std::string> env,
+                                 std::vector<std::string> args = {}) {
   testsupport::ChildOptions options;
+  options.args = std::move(args);
   options.env = std::move(env);
   options.env["PATH"] = "/usr/bin:/bin";
   options.replaceEnvironment = true;
@@ -44,6 +46,16 @@ TEST(SightcheckUnderX11, EveryApplicationAndEveryDrag) {
                 lineOf("x11", "none", "\"x11-display-unreachable\""));
   kill(xvfb.pid, SIGCONT);
   testsupport::stopXvfb(xvfb);
+}
+
+TEST(SightcheckUnderX11, AnUnknownCommandIsRefusedQuietly) {
+  expectQuietly(runWith({}, {"--help"}),
+                "{\"message\":\"usage: sightcheck [status | install-companion]\",\"refused\":"
+                "\"unknown-command\"}\n");
+  expectQuietly(runWith({}, {"status", "extra"}),
+                "{\"message\":\"usage: sightcheck [status | install-companion]\",\"refused\":"
+                "\"unknown-command\"}\n");
+  expectQuietly(runWith({}, {"status"}), lineOf("none", "none", "\"no-display\""));
 }
 
 TEST(SightcheckUnderX11, NoDisplayAndNoWaylandSession) {
