@@ -3,6 +3,7 @@
 // answers read as nothing, a frozen shell and a broken bus within the bound; and
 // install-companion enabling through the shell or the settings.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "tests/platform/gnome/fake_shell.h"
 #include "tests/support/child_process.h"
+#include "tests/support/xvfb_server.h"
 
 namespace {
 
@@ -163,16 +165,24 @@ TEST_F(SightcheckOnGnome, MalformedAnswersReadAsNothing) {
   EXPECT_NE(line.find("\"gnome-extension-disabled\""), std::string::npos) << line;
 }
 
-TEST_F(SightcheckOnGnome, AFrozenShellWithinTheBound) {
+// Every wait at once: a frozen shell and a stopped Xwayland, each met within its share.
+TEST_F(SightcheckOnGnome, AFrozenShellAndAStoppedXwaylandWithinTheBound) {
   installOnDisk("\"43\"");
+  testsupport::XvfbServer xvfb = testsupport::startXvfb();
+  ASSERT_FALSE(xvfb.display.empty());
   ASSERT_EQ(tell(shell, "own"), "ok");
   freeze(shell);
-  const auto began = std::chrono::steady_clock::now();
-  testsupport::ChildResult r = run();
-  const auto took = std::chrono::steady_clock::now() - began;
+  kill(xvfb.pid, SIGSTOP);
+  testsupport::ChildOptions options;
+  options.env = env();
+  options.env["DISPLAY"] = xvfb.display;
+  options.replaceEnvironment = true;
+  options.timeout = kHang;
+  testsupport::ChildResult r = testsupport::runChild(testsupport::toolPath("sightcheck"), options);
   thaw(shell);
+  kill(xvfb.pid, SIGCONT);
+  testsupport::stopXvfb(xvfb);
   EXPECT_FALSE(r.timedOut);
-  EXPECT_LT(took, kHang);
   EXPECT_EQ(r.exitStatus, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
