@@ -96,6 +96,7 @@ export type Reason =
   | 'gnome-extension-needs-login'
   | 'gnome-user-extensions-disabled'
   | 'gnome-extension-not-answering'
+  // KDE Plasma: the reasons of the KWin module join here, with the module.
   | 'native-drags-unseen'
   | 'compositor-through-xwayland'
   | 'xwayland-unreachable'
