@@ -2,6 +2,7 @@
 // (43 here, 48 and 50 in the Debian 13 and 14 chroots; DESKTOP_GENERATION): without our
 // extension, its one-step install and the next login in which the probe names a native
 // application, the extension disabled, and a metadata that does not declare the running Shell.
+// Where the session's root has Node (this host), desktopStatus() gives the line's very object.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -130,6 +131,19 @@ TEST_F(SightcheckUnderGnomeShell, FromNothingToEverythingInOneStepAndALogin) {
   EXPECT_EQ(status.value("probe", ""), "all") << status;
   EXPECT_EQ(status.value("sentry", ""), "all") << status;
   EXPECT_EQ(status["reasons"], json::array()) << status;
+  if (fs::exists(hostPath(session, "/usr/bin/node"))) {
+    const std::string package = session.env["XDG_RUNTIME_DIR"] + "/desktop-probes";
+    fs::create_directories(hostPath(session, package));
+    for (const char* item : {"package.json", "index.js", "lib"})
+      fs::copy(fs::path(NODE_PACKAGE_DIR) / item, hostPath(session, package) + "/" + item,
+               fs::copy_options::recursive);
+    const std::string bin = fs::path(insideSightcheck).parent_path().string();
+    ChildResult node = inside({"node", "-e",
+                               "require('" + package + "').desktopStatus({ toolsDir: '" + bin +
+                                   "' }).then((s) => console.log(JSON.stringify(s)))"});
+    EXPECT_EQ(node.exitStatus, 0) << node.err;
+    EXPECT_EQ(json::parse(node.out, nullptr, false), status) << node.out << node.err;
+  }
   const std::string nativePid = spawnInSession(
       session, {"env", "GDK_BACKEND=wayland", "gtk3-demo", "--run", "clipboard"});
   EXPECT_TRUE(waitFor([&] {
