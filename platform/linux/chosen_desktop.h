@@ -3,7 +3,7 @@
 
 namespace platform::linux_desktop {
 
-// The candidate chosenBackend() took (choosing it if no call has yet): "sway", "gnome",
+// The candidate chosenBackend() took (choosing it if no call has yet): "sway", "hyprland", "gnome",
 // "gnome-without-extension", "kwin" or "x11".
 const char* chosenDesktopName();
 

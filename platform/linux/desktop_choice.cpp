@@ -204,6 +204,9 @@ const char* chosenDesktopName() {
 #if DESKTOP_PROBES_WITH_SWAY
   if (chosen == &kSway) return "sway";
 #endif
+#if DESKTOP_PROBES_WITH_HYPRLAND
+  if (chosen == &kHyprland) return "hyprland";
+#endif
 #if DESKTOP_PROBES_WITH_GNOME
   if (chosen == &kGnome) return "gnome";
   if (chosen == &kGnomeWithoutExtension) return "gnome-without-extension";
