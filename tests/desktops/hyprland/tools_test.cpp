@@ -262,7 +262,9 @@ TEST_F(ToolsUnderHyprland, ProbeNamesWhatIsInFront) {
        [&] {
          EXPECT_TRUE(hyprctl("dispatch workspace 4"));
          std::string other = spawn("sleep 1000");
-         std::string client = spawn(insideWindowClient + " --wm-pid " + other + " --size 400x300");
+         // The client keeps its window while its input stays open.
+         spawn("sh -c " + shellQuoted("sleep 100000 | " + insideWindowClient + " --wm-pid " + other +
+                                      " --size 400x300"));
          EXPECT_TRUE(waitFor([&] { return !activePid().empty(); }));
          std::printf("Hyprland names %s for the forging client\n",
                      activePid() == other ? "the other process" : "the client");
