@@ -171,6 +171,11 @@ TEST_F(ToolsUnderHyprland, ProbeNamesWhatIsInFront) {
        [&] {
          xterm = spawn("xterm -geometry 80x24 -e sh");
          EXPECT_TRUE(waitFor([&] { return activePid() == xterm; })) << "xterm not focused";
+         // Hyprland's X11 window manager names it on Xwayland's root too.
+         EXPECT_TRUE(waitFor([] {
+           std::string out = asUser("xprop -root _NET_ACTIVE_WINDOW").out;
+           return out.find("# 0x") != std::string::npos && out.find("# 0x0\n") == std::string::npos;
+         })) << asUser("xprop -root _NET_ACTIVE_WINDOW").out;
          return "/usr/bin/xterm";
        },
        true},
@@ -367,6 +372,11 @@ TEST_F(ToolsUnderHyprland, SentryReportsX11DragsOnly) {
       {"an X11 drag",
        [&] {
          auto [x, y] = sourceOf(x11);
+         monitor.moveTo(x, y, kWidth, kHeight);
+         std::this_thread::sleep_for(500ms);
+         std::printf("X11 dialog at %d,%d %dx%d; pointer sent to %d,%d; Xwayland reads %s", x11.x,
+                     x11.y, x11.width, x11.height, x, y,
+                     asUser("xdotool getmouselocation").out.c_str());
          drag(x, y, 60, -40);
        },
        std::string(kStart) + kEnd},
