@@ -58,6 +58,11 @@ std::string spawn(const std::string& command) {
 
 bool hyprctl(const std::string& args) { return asUser("hyprctl " + args).status == 0; }
 
+// Until the pid's window is the active one and Hyprland's client list has it mapped, then a
+// moment for it to be drawn: the probe asks a desktop at rest.
+std::string activePid();
+bool settledOn(const std::string& pid);
+
 nlohmann::json hyprJson(const std::string& what) {
   return nlohmann::json::parse(asUser("hyprctl -j " + what).out, nullptr, false);
 }
@@ -89,6 +94,12 @@ std::optional<Client> clientOf(const std::string& pid) {
   for (const Client& c : clients())
     if (c.pid == pid) return c;
   return std::nullopt;
+}
+
+bool settledOn(const std::string& pid) {
+  bool settled = waitFor([&] { return activePid() == pid && clientOf(pid).has_value(); });
+  std::this_thread::sleep_for(700ms);
+  return settled;
 }
 
 testsupport::ChildResult probe(const std::string& env = "") {
@@ -163,14 +174,14 @@ TEST_F(ToolsUnderHyprland, ProbeNamesWhatIsInFront) {
       {"a native app in front",
        [&] {
          foot = spawn("foot");
-         EXPECT_TRUE(waitFor([&] { return activePid() == foot; })) << "foot not focused";
+         EXPECT_TRUE(settledOn(foot)) << "foot not focused";
          return "/usr/bin/foot";
        },
        true},
       {"an Xwayland app in front",
        [&] {
          xterm = spawn("xterm -geometry 80x24 -e sh");
-         EXPECT_TRUE(waitFor([&] { return activePid() == xterm; })) << "xterm not focused";
+         EXPECT_TRUE(settledOn(xterm)) << "xterm not focused";
          // Hyprland's X11 window manager names it on Xwayland's root too.
          EXPECT_TRUE(waitFor([] {
            std::string out = asUser("xprop -root _NET_ACTIVE_WINDOW").out;
@@ -189,7 +200,7 @@ TEST_F(ToolsUnderHyprland, ProbeNamesWhatIsInFront) {
       {"then a native app there",
        [&] {
          std::string other = spawn("foot");
-         EXPECT_TRUE(waitFor([&] { return activePid() == other; }));
+         EXPECT_TRUE(settledOn(other));
          return "/usr/bin/foot";
        },
        true},
@@ -353,16 +364,21 @@ TEST_F(ToolsUnderHyprland, SentryReportsX11DragsOnly) {
     std::optional<Client> dialog;
     EXPECT_TRUE(waitFor([&] {
       hyprctl("dispatch setfloating pid:" + pid);
-      hyprctl("dispatch movewindowpixel exact " + std::to_string(x) + " 100,pid:" + pid);
+      hyprctl("dispatch movewindowpixel exact " + std::to_string(x) + " 20,pid:" + pid);
       dialog = clientOf(pid);
       return dialog && dialog->x == x;
     })) << backend << " dialog not placed";
     std::this_thread::sleep_for(1s);
     return dialog.value_or(Client{});
   };
-  const Client x11 = dialogOf("x11", 50);
-  const Client native = dialogOf("wayland", 700);
-  auto sourceOf = [](const Client& c) { return std::pair{c.x + 22, c.y + c.height - 28}; };
+  const Client x11 = dialogOf("x11", 0);
+  const Client native = dialogOf("wayland", 460);
+  // The dialog raised and focused first: the two overlap.
+  auto sourceOf = [](const Client& c) {
+    hyprctl("dispatch focuswindow pid:" + c.pid);
+    std::this_thread::sleep_for(500ms);
+    return std::pair{c.x + 22, c.y + c.height - 28};
+  };
   struct Case {
     const char* name;
     std::function<void()> act;
@@ -374,8 +390,10 @@ TEST_F(ToolsUnderHyprland, SentryReportsX11DragsOnly) {
          auto [x, y] = sourceOf(x11);
          monitor.moveTo(x, y, kWidth, kHeight);
          std::this_thread::sleep_for(500ms);
-         std::printf("X11 dialog at %d,%d %dx%d; pointer sent to %d,%d; Xwayland reads %s", x11.x,
-                     x11.y, x11.width, x11.height, x, y,
+         std::printf("X11 dialog at %d,%d %dx%d; pointer sent to %d,%d; Hyprland's cursor at %s; "
+                     "Xwayland reads %s",
+                     x11.x, x11.y, x11.width, x11.height, x, y,
+                     trimmed(asUser("hyprctl cursorpos").out).c_str(),
                      asUser("xdotool getmouselocation").out.c_str());
          drag(x, y, 60, -40);
        },
