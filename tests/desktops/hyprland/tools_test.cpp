@@ -74,7 +74,7 @@ std::string activePid() {
 }
 
 struct Client {
-  std::string address, pid;
+  std::string address, pid, title;
   int x = 0, y = 0, width = 0, height = 0;
   bool xwayland = false;
 };
@@ -84,7 +84,8 @@ std::vector<Client> clients() {
   nlohmann::json list = hyprJson("clients");
   if (!list.is_array()) return out;
   for (const auto& c : list)
-    out.push_back({c.value("address", ""), std::to_string(c.value("pid", 0LL)), c["at"][0].get<int>(),
+    out.push_back({c.value("address", ""), std::to_string(c.value("pid", 0LL)), c.value("title", ""),
+                   c["at"][0].get<int>(),
                    c["at"][1].get<int>(), c["size"][0].get<int>(), c["size"][1].get<int>(),
                    c.value("xwayland", false)});
   return out;
@@ -361,12 +362,18 @@ TEST_F(ToolsUnderHyprland, SentryReportsX11DragsOnly) {
   // gtk3-demo's clipboard dialog: its first image icon, a drag source, near the bottom left.
   auto dialogOf = [](const std::string& backend, int x) {
     std::string pid = spawn("env GDK_BACKEND=" + backend + " gtk3-demo --run clipboard");
+    // The demo's own window comes too: the dialog is the one titled Clipboard.
     std::optional<Client> dialog;
     EXPECT_TRUE(waitFor([&] {
-      hyprctl("dispatch setfloating pid:" + pid);
-      hyprctl("dispatch movewindowpixel exact " + std::to_string(x) + " 20,pid:" + pid);
-      dialog = clientOf(pid);
-      return dialog && dialog->x == x;
+      dialog.reset();
+      for (const Client& c : clients())
+        if (c.pid == pid && c.title == "Clipboard") dialog = c;
+      if (!dialog) return false;
+      hyprctl("dispatch setfloating address:" + dialog->address);
+      hyprctl("dispatch movewindowpixel exact " + std::to_string(x) + " 20,address:" + dialog->address);
+      for (const Client& c : clients())
+        if (c.address == dialog->address) dialog = c;
+      return dialog->x == x;
     })) << backend << " dialog not placed";
     std::this_thread::sleep_for(1s);
     return dialog.value_or(Client{});
@@ -375,7 +382,7 @@ TEST_F(ToolsUnderHyprland, SentryReportsX11DragsOnly) {
   const Client native = dialogOf("wayland", 460);
   // The dialog raised and focused first: the two overlap.
   auto sourceOf = [](const Client& c) {
-    hyprctl("dispatch focuswindow pid:" + c.pid);
+    hyprctl("dispatch focuswindow address:" + c.address);
     std::this_thread::sleep_for(500ms);
     return std::pair{c.x + 22, c.y + c.height - 28};
   };
