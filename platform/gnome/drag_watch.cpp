@@ -24,7 +24,7 @@ namespace platform::gnome {
 
 namespace {
 
-constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+using platform::posix::kNsPerSecond;
 constexpr std::int64_t kReconnectPauseNs = kNsPerSecond;
 // Reads of the socket within one tick while it holds data: libdbus takes 2 to 4 KiB a read, so
 // this keeps up with about 64 KiB of other traffic a tick without letting it stretch the tick.

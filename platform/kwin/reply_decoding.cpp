@@ -172,13 +172,17 @@ KwinAnswer withServerOwners(KwinAnswer answer, const x11::OwnerLookup& ownersOf)
   return answer;
 }
 
+KwinAnswer withXwaylandOwners(KwinAnswer answer, x11::Deadline deadline) {
+  return withServerOwners(std::move(answer), [deadline](std::span<const std::uint32_t> windows) {
+    return x11::serverOwnersOf(windows, deadline);
+  });
+}
+
 std::optional<KwinAnswer> decodeAnswer(std::string_view text, std::string_view token,
-                                       std::int64_t ownersBudgetNs) {
+                                       x11::Deadline ownersDeadline) {
   std::optional<KwinAnswer> answer = readAnswer(text, token);
   if (!answer) return std::nullopt;
-  return withServerOwners(std::move(*answer), [&](std::span<const std::uint32_t> windows) {
-    return x11::serverOwnersOf(windows, ownersBudgetNs);
-  });
+  return withXwaylandOwners(std::move(*answer), ownersDeadline);
 }
 
 }  // namespace platform::kwin

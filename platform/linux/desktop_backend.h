@@ -2,12 +2,13 @@
 //
 // Every backend folder (platform/<backend>/, namespace platform::<backend>) has the same shape,
 // so one concern reads the same across backends:
-//   <backend>_backend.h        the operations this table takes from it, and the check that opens
-//                              its channel, named for what it keeps (keepSocketConnection,
-//                              keepShellConnection)
+//   <backend>_backend.h        the operations this table takes from it, and keepConnection: the
+//                              check that opens its channel (sway) or takes the choice's over
+//                              (GNOME, KWin)
 //   state.h                    all it keeps between calls: one struct, one per process
 //   connection.h/.cpp          reaching the desktop: its channel, its calls under a deadline
-//   queries.cpp                the probe's questions: the frontmost application, the window list
+//   queries.cpp                the probe's questions: the frontmost application, carrying what
+//                              the window list reads (running_app.h)
 //   reply_decoding.h/.cpp      the desktop's replies read into plain structs, bad ones refused
 //   window_description.h/.cpp  a decoded window as the platform's description, its layer through
 //                              window_layer.h (no layer numbers of its own)
@@ -16,10 +17,13 @@
 // shell_interface.h, KWin's query script, X11's atoms and property reads).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
 #include "platform/platform.h"
+#include "platform/posix/deadline.h"
+#include "running_app.h"
 
 // Which backends this build holds besides X11 (platform/linux/CMakeLists.txt, WITH_<BACKEND>).
 #if !defined(DESKTOP_PROBES_WITH_SWAY) || !defined(DESKTOP_PROBES_WITH_GNOME) || \
@@ -32,13 +36,21 @@ namespace platform::linux_desktop {
 
 // One shape for every backend: none needs an adapter to fill it.
 struct DesktopBackend {
-  AppRef (*frontmostApplication)();
-  std::optional<Value> (*copyOnScreenWindowList)();
+  // The app the desktop names frontmost, carrying what the window list reads (running_app.h).
+  AppRef (*frontmostApplication)(const ProbeDeadlines& by);
+  // That app's on-screen windows, within the deadline it carries.
+  std::optional<Value> (*copyOnScreenWindowList)(const RunningApp& app);
   std::uint64_t (*pressedMouseButtons)();
   // Called once by dragPasteboard(): starts whatever watch the change count needs.
   void (*watchDrags)();
   std::int64_t (*changeCount)();
+  // The probe's shares of its second (desktop_choice.cpp), which ProbeDeadlines are made of.
+  std::chrono::milliseconds desktopShare{0};
+  std::chrono::milliseconds ownersShare{0};
 };
+
+// The window list of a desktop whose answer described the app's windows already.
+std::optional<Value> windowsFromTheAnswer(const RunningApp& app);
 
 // The backend that answers in this process, chosen at the first call and kept.
 const DesktopBackend& chosenBackend();

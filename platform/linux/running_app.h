@@ -1,12 +1,43 @@
-// The running application on Linux, as every desktop backend there knows it.
+// The running application on Linux, as every desktop backend there knows it: what the frontmost
+// query found, which is all the window list then reads; and the deadlines that query is given.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+#include "platform/posix/deadline.h"
+#include "platform/value.h"
 
 namespace platform {
 
+namespace linux_desktop {
+
+using posix::Deadline;
+
+// When the probe's questions must be answered: the desktop's own, then (sway, KWin) Xwayland's
+// owners of the X11 windows it names. Both are counted from the frontmost call.
+struct ProbeDeadlines {
+  Deadline desktop;
+  Deadline owners;
+};
+
+// What a backend that asks for the windows only when the list is wanted (X11) keeps from its
+// frontmost query for that question; each such backend derives its own.
+struct LaterWindows {
+  virtual ~LaterWindows() = default;
+};
+
+}  // namespace linux_desktop
+
 struct RunningApp {
   std::int32_t pid = -1;
+  // The run's deadline, which the window list keeps to as well.
+  posix::Deadline deadline;
+  // The app's windows, front to back, where the answer that named the app described them (GNOME,
+  // KWin, sway: these desktops describe no other process's windows).
+  Value::List windows;
+  // Null where the windows came with the answer.
+  std::shared_ptr<const linux_desktop::LaterWindows> later;
 };
 
 }  // namespace platform

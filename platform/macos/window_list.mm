@@ -33,7 +33,8 @@ const char* const kWindowLayer = keyText(kCGWindowLayer);
 const char* const kWindowAlpha = keyText(kCGWindowAlpha);
 const char* const kWindowBounds = keyText(kCGWindowBounds);
 
-std::optional<Value> copyOnScreenWindowList() {
+// Every process's windows, whichever app asks: the rule picks the app's by its pid.
+std::optional<Value> copyOnScreenWindowList(const RunningApp& /*app*/) {
   if (!hasWindowServer()) return std::nullopt;
   @autoreleasepool {
     // Owned from here on: ARC releases the list exactly once, whichever way this returns.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "await_reply.h"
 #include "property_read.h"
@@ -12,20 +13,6 @@ namespace platform::x11 {
 namespace {
 
 constexpr std::uint32_t kMaxListedWindows = 1u << 16;
-
-// Long enough for one probe run to go from its first question to its second, short enough that
-// nobody else is answered with an old desktop.
-constexpr auto kSurveyFreshFor = std::chrono::milliseconds(50);
-
-struct KeptSurvey {
-  std::weak_ptr<ProbeSession> session;
-  std::optional<DesktopSurvey> survey;
-};
-
-KeptSurvey& kept() {
-  static KeptSurvey k;
-  return k;
-}
 
 std::vector<xcb_window_t> windowsOf(const xcb_get_property_reply_t* reply) {
   auto items = read32(reply, XCB_ATOM_WINDOW);
@@ -104,7 +91,6 @@ void awaitSurvey(const ProbeSession& session, SurveyRequest& r, DesktopSurvey& s
                           trailingBytes(tree.get()) / sizeof(xcb_window_t));
     s.rootChildren.assign(children, children + count);
   }
-  s.taken = std::chrono::steady_clock::now();
 }
 
 DesktopSurvey takeSurvey(const ProbeSession& session) {
@@ -115,16 +101,11 @@ DesktopSurvey takeSurvey(const ProbeSession& session) {
   return survey;
 }
 
-void keepSurvey(const std::shared_ptr<ProbeSession>& session, const DesktopSurvey& survey) {
-  kept() = KeptSurvey{session, survey};
-}
-
-std::optional<DesktopSurvey> takeKeptSurvey(const std::shared_ptr<ProbeSession>& session) {
-  KeptSurvey taken = std::move(kept());
-  kept() = KeptSurvey{};
-  if (!taken.survey || taken.session.lock() != session) return std::nullopt;
-  if (std::chrono::steady_clock::now() - taken.survey->taken > kSurveyFreshFor) return std::nullopt;
-  return taken.survey;
+std::optional<DesktopSurvey> takeSurveyOf(const platform::RunningApp& app,
+                                          const std::shared_ptr<ProbeSession>& session) {
+  const auto* left = dynamic_cast<const SurveyedDesktop*>(app.later.get());
+  if (!left || left->session.lock() != session) return std::nullopt;
+  return std::exchange(left->survey, std::nullopt);
 }
 
 }  // namespace platform::x11

@@ -5,13 +5,13 @@
 
 #include <xcb/xcb.h>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "client_pid.h"
+#include "platform/linux/running_app.h"
 #include "probe_session.h"
 #include "property_read.h"
 #include "window_description.h"
@@ -28,7 +28,6 @@ struct DesktopSurvey {
   std::vector<xcb_window_t> managedWindows;  // bottom to top
   std::vector<xcb_window_t> rootChildren;    // bottom to top
   ServerPids serverPids;                     // every client's the server knows
-  std::chrono::steady_clock::time_point taken;
   // Details asked ahead for the windows of the active window's owner, topmost first, in the
   // frontmost-application query's second round; the window list's first batch uses them when it
   // asks about exactly those windows.
@@ -59,10 +58,16 @@ void awaitSurvey(const ProbeSession& session, SurveyRequest& request, DesktopSur
 // Both rounds, nothing else asked.
 DesktopSurvey takeSurvey(const ProbeSession& session);
 
-// The frontmost-application query leaves its survey for the window-list query that follows it in
-// the same run, which then needs no round trip of its own. A kept survey is handed out once, to
-// the same session, and only while fresh (see kSurveyFreshFor).
-void keepSurvey(const std::shared_ptr<ProbeSession>& session, const DesktopSurvey& survey);
-std::optional<DesktopSurvey> takeKeptSurvey(const std::shared_ptr<ProbeSession>& session);
+// What the frontmost-application query leaves in the app it returns, for the window list of the
+// same run, which then needs no round trip of its own: its survey, on its session. The survey
+// serves the first list only; a later one, or one on another session, surveys afresh.
+struct SurveyedDesktop : linux_desktop::LaterWindows {
+  std::weak_ptr<ProbeSession> session;
+  mutable std::optional<DesktopSurvey> survey;
+};
+
+// The survey the app's frontmost query left for this session, once.
+std::optional<DesktopSurvey> takeSurveyOf(const platform::RunningApp& app,
+                                          const std::shared_ptr<ProbeSession>& session);
 
 }  // namespace platform::x11

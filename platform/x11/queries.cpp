@@ -123,11 +123,8 @@ std::shared_ptr<x11::DetailsRequest> prefetchOwnerWindows(
   return x11::requestWindowDetails(session, windows);
 }
 
-platform::AppRef findFrontmost() {
-  x11::PipeGuard guard;
-  std::shared_ptr<ProbeSession> session = x11::probeSession();
-  if (!session) return nullptr;
-
+platform::AppRef findFrontmost(const std::shared_ptr<ProbeSession>& session,
+                               x11::Deadline deadline) {
   std::optional<xcb_window_t> focus = x11::takeOpeningFocus(*session);
   auto request = x11::requestSurvey(*session, focus);
   // The focused window is most often the active one, its process's only window: its details
@@ -156,7 +153,18 @@ platform::AppRef findFrontmost() {
   else if (activeStood.value_or(false))
     fromActive = appOf(x11::serverPidOf(*session, survey.serverPids, *active));
   if (!x11::isAlive(session->connection)) return nullptr;
-  x11::keepSurvey(session, survey);
+
+  // The window list of the same run reads this survey, until the same deadline.
+  auto keep = [&](platform::AppRef found) -> platform::AppRef {
+    if (!found) return nullptr;
+    auto app = std::make_shared<platform::RunningApp>(*found);
+    app->deadline = deadline;
+    auto left = std::make_shared<x11::SurveyedDesktop>();
+    left->session = session;
+    left->survey = std::move(survey);
+    app->later = std::move(left);
+    return app;
+  };
 
   // A fresh window manager focuses its own window, so the focus says nothing while one runs.
   // Nor is a window the window manager made itself (its check window's client) an application's:
@@ -166,31 +174,36 @@ platform::AppRef findFrontmost() {
     if (active && survey.wmCheckWindow &&
         x11::clientOf(*session, *active) == x11::clientOf(*session, *survey.wmCheckWindow))
       return nullptr;
-    return fromActive;
+    return keep(fromActive);
   }
   if (!survey.focus) return nullptr;
   auto topLevel = focusedTopLevel(*session, *survey.focus);
   if (!topLevel) return nullptr;
-  return ownerOf(*session, *topLevel);
+  return keep(ownerOf(*session, *topLevel));
 }
 
 }  // namespace
 
 namespace platform::x11 {
 
-platform::AppRef frontmostApplication() {
-  platform::AppRef app = findFrontmost();
-  x11::setFrontmostPid(app && app->pid > 0 ? std::optional(app->pid) : std::nullopt);
-  return app;
+platform::AppRef frontmostApplication(const linux_desktop::ProbeDeadlines& by) {
+  PipeGuard guard;
+  setWaitDeadline(by.desktop);
+  std::shared_ptr<ProbeSession> session = probeSession();
+  if (!session) return nullptr;
+  SocketCutAtDeadline cut(session->connection, by.desktop);
+  return findFrontmost(session, by.desktop);
 }
 
-std::optional<Value> copyOnScreenWindowList() {
+std::optional<Value> copyOnScreenWindowList(const platform::RunningApp& app) {
   PipeGuard guard;
+  setWaitDeadline(app.deadline);
   std::shared_ptr<ProbeSession> session = probeSession();
   if (!session) return std::nullopt;
-  std::optional<std::int32_t> front = frontmostPid();
-  if (!front) return Value(Value::List{});
-  std::optional<DesktopSurvey> survey = takeKeptSurvey(session);
+  if (app.pid <= 0) return Value(Value::List{});
+  SocketCutAtDeadline cut(session->connection, app.deadline);
+  const std::int32_t front = app.pid;
+  std::optional<DesktopSurvey> survey = takeSurveyOf(app, session);
   if (!survey) survey = takeSurvey(*session);
   if (!isAlive(session->connection)) return std::nullopt;
 
@@ -228,7 +241,7 @@ std::optional<Value> copyOnScreenWindowList() {
 
   Value::List list;
   list.reserve(owned.size());
-  for (std::size_t i = 0; i < owned.size(); ++i) list.push_back(describeWindow(*front, details[i]));
+  for (std::size_t i = 0; i < owned.size(); ++i) list.push_back(describeWindow(front, details[i]));
   return Value(std::move(list));
 }
 

@@ -33,12 +33,14 @@ xcb_window_t rootsActiveWindow(const ProbeSession& session) {
 }  // namespace
 
 std::vector<std::optional<std::int32_t>> serverOwnersOf(std::span<const std::uint32_t> windows,
-                                                        std::int64_t budgetNs) {
+                                                        Deadline deadline) {
   std::vector<std::optional<std::int32_t>> owners(windows.size());
   if (windows.empty()) return owners;
   PipeGuard guard;
-  std::shared_ptr<ProbeSession> session = probeSession(budgetNs);
+  setWaitDeadline(deadline);
+  std::shared_ptr<ProbeSession> session = probeSession();
   if (!session || !session->hasXRes) return owners;
+  SocketCutAtDeadline cut(session->connection, deadline);
 
   std::vector<xcb_window_t> named(windows.begin(), windows.end());
   if (std::ranges::find(named, kRootsActiveWindow) != named.end())

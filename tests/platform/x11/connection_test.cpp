@@ -97,7 +97,7 @@ TEST_P(ConnectionCases, LiveServerConnects) {
   x11::Connection c = x11::connectQuietly(x11::monotonicNowNs() + kDeadlineNs);
   ASSERT_TRUE(c.conn);
   EXPECT_TRUE(x11::isAlive(c));
-  x11::setWaitBudget(kDeadlineNs);
+  x11::setWaitDeadline(x11::Deadline{x11::monotonicNowNs() + kDeadlineNs});
   EXPECT_TRUE(x11::roundTrip(c.conn));
   expectAlarmUntouched();
   x11::disconnect(c);
