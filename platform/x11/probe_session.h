@@ -43,6 +43,9 @@ void forgetProbeSession();
 // its own for it, so its other questions can depend on it.
 std::optional<xcb_window_t> takeOpeningFocus(ProbeSession& session);
 
+// Parents deeper than this are a server gone strange, not a real window tree.
+inline constexpr int kMaxTreeDepth = 64;
+
 // The same client's windows share these bits.
 inline std::uint32_t clientOf(const ProbeSession& session, xcb_window_t window) {
   return window & session.clientBits;

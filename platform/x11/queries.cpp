@@ -8,6 +8,7 @@
 #include "await_reply.h"
 #include "client_pid.h"
 #include "desktop_survey.h"
+#include "owner_request.h"
 #include "pipe_guard.h"
 #include "platform/linux/running_app.h"
 #include "platform/platform.h"
@@ -23,64 +24,15 @@ namespace x11 = platform::x11;
 using platform::Value;
 using x11::ProbeSession;
 
-// Parents deeper than this are a server gone strange, not a real window tree.
-constexpr int kMaxDepth = 64;
-
-// What names a window's owner besides X-Resource, sent after the X-Resource request (in the same
-// round or a later one): the window's existence, because X-Resource answers by the id's client
-// bits and so would name whichever client now holds a dead window's slot. A window still there
-// after the answer belonged to the answering client all along.
-struct OwnerRequest {
-  xcb_window_t window = 0;
-  xcb_get_window_attributes_cookie_t exists{0};
-  x11::WmPidRequest fallback;
-};
-
-OwnerRequest requestExistence(const ProbeSession& session, xcb_window_t window) {
-  OwnerRequest request;
-  request.window = window;
-  request.exists = xcb_get_window_attributes(session.connection.conn, window);
-  return request;
-}
-
-// The fallback is asked unless X-Resource has named the window's client already.
-void askFallbackUnlessNamed(ProbeSession& session, OwnerRequest& request,
-                            const x11::ServerPids& known) {
-  if (!x11::serverPidOf(session, known, request.window))
-    request.fallback = x11::requestWmPids(session, {&request.window, 1});
-}
-
-OwnerRequest requestOwner(ProbeSession& session, xcb_window_t window,
-                          const x11::ServerPids& known) {
-  OwnerRequest request = requestExistence(session, window);
-  askFallbackUnlessNamed(session, request, known);
-  return request;
-}
-
 platform::AppRef appOf(std::optional<std::int32_t> pid) {
   auto app = std::make_shared<platform::RunningApp>();
   if (pid) app->pid = *pid;
   return app;
 }
 
-platform::AppRef awaitOwner(const ProbeSession& session, const OwnerRequest& request,
-                            const x11::ServerPids& serverPids) {
-  auto exists =
-      x11::awaitReply(xcb_get_window_attributes_reply, session.connection.conn, request.exists);
-  auto fallback = x11::awaitWmPids(session, request.fallback);
-  if (!exists) return nullptr;
-  if (auto pid = x11::serverPidOf(session, serverPids, request.window)) return appOf(pid);
-  return appOf(fallback.empty() ? std::nullopt : fallback[0]);
-}
-
-// One window's owner on its own: its existence rides with its X-Resource request, the fallback
-// follows only where X-Resource is silent.
-platform::AppRef ownerOf(ProbeSession& session, xcb_window_t window) {
-  auto server = x11::requestServerPids(session, {&window, 1});
-  OwnerRequest request = requestExistence(session, window);
-  auto serverPids = x11::awaitServerPids(session, server);
-  askFallbackUnlessNamed(session, request, serverPids);
-  return awaitOwner(session, request, serverPids);
+// A standing window's owner as an app (pid -1 when nobody names it); none for a window gone.
+platform::AppRef appOfOwner(std::optional<std::int32_t> owner) {
+  return owner ? appOf(*owner) : nullptr;
 }
 
 bool isRealWindow(const ProbeSession& session, xcb_window_t window) {
@@ -92,7 +44,7 @@ std::optional<xcb_window_t> focusedTopLevel(const ProbeSession& session, xcb_win
   xcb_connection_t* conn = session.connection.conn;
   if (focus == XCB_INPUT_FOCUS_POINTER_ROOT || !isRealWindow(session, focus)) return std::nullopt;
   xcb_window_t window = focus;
-  for (int depth = 0; depth < kMaxDepth; ++depth) {
+  for (int depth = 0; depth < x11::kMaxTreeDepth; ++depth) {
     auto tree = x11::awaitReply(xcb_query_tree_reply, conn, xcb_query_tree(conn, window));
     if (!tree || tree->root != session.connection.root || tree->parent == XCB_WINDOW_NONE)
       return std::nullopt;
@@ -137,7 +89,7 @@ platform::AppRef findFrontmost(const std::shared_ptr<ProbeSession>& session,
   if (survey.active && isRealWindow(*session, *survey.active)) active = survey.active;
   // In the next round: in case the window manager turns out to be there, the details the window
   // list will want first; whether the active window still exists.
-  std::optional<OwnerRequest> activeOwner;
+  std::optional<x11::OwnerRequest> activeOwner;
   if (active) survey.prefetched = prefetchOwnerWindows(*session, survey, *active, early);
   x11::continueSurvey(*session, *request);
   // When the active window is the focused one, its own round, asked after X-Resource's question,
@@ -145,11 +97,11 @@ platform::AppRef findFrontmost(const std::shared_ptr<ProbeSession>& session,
   std::optional<bool> activeStood;
   if (active && survey.prefetched) activeStood = x11::answeredAlive(*survey.prefetched, *active);
   if (active && !activeStood.has_value())
-    activeOwner = requestOwner(*session, *active, survey.serverPids);
+    activeOwner = x11::requestOwner(*session, *active, survey.serverPids);
   x11::awaitSurvey(*session, *request, survey);
   platform::AppRef fromActive;
   if (activeOwner)
-    fromActive = awaitOwner(*session, *activeOwner, survey.serverPids);
+    fromActive = appOfOwner(x11::awaitOwner(*session, *activeOwner, survey.serverPids));
   else if (activeStood.value_or(false))
     fromActive = appOf(x11::serverPidOf(*session, survey.serverPids, *active));
   if (!x11::isAlive(session->connection)) return nullptr;
@@ -179,7 +131,7 @@ platform::AppRef findFrontmost(const std::shared_ptr<ProbeSession>& session,
   if (!survey.focus) return nullptr;
   auto topLevel = focusedTopLevel(*session, *survey.focus);
   if (!topLevel) return nullptr;
-  return keep(ownerOf(*session, *topLevel));
+  return keep(appOfOwner(x11::ownerOf(*session, *topLevel)));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The processes owning X11 windows that a Wayland compositor describes, as Xwayland knows them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -29,5 +30,20 @@ std::vector<std::optional<std::int32_t>> serverOwnersOf(std::span<const std::uin
 // table).
 using OwnerLookup =
     std::function<std::vector<std::optional<std::int32_t>>(std::span<const std::uint32_t>)>;
+
+// A compositor's windows whose owners are asked in one question, read back by each window's
+// position in the compositor's own list.
+struct OwnersByPosition {
+  std::vector<std::uint32_t> ids;
+  std::vector<std::optional<std::size_t>> askedAs;  // per position: where its id was asked
+  std::vector<std::optional<std::int32_t>> owners;  // per id asked
+};
+
+// The next position: asked about as id, or (nullopt) not asked.
+void addPosition(OwnersByPosition& o, std::optional<std::uint32_t> id);
+// Asks the lookup once, and only when some position needs it.
+void resolveOwners(OwnersByPosition& o, const OwnerLookup& ownersOf);
+// The owner at that position; 0, no one's, when it was not asked or the server does not say.
+std::int32_t ownerAt(const OwnersByPosition& o, std::size_t position);
 
 }  // namespace platform::x11
