@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/dbus/session_bus.h"
-#include "platform/linux/running_app.h"
+#include "platform/linux_shared/running_app.h"
 #include "platform/platform.h"
 
 namespace platform::gnome {

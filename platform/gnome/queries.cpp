@@ -7,7 +7,7 @@
 #include "connection.h"
 #include "gnome_backend.h"
 #include "platform/dbus/session_bus.h"
-#include "platform/linux/running_app.h"
+#include "platform/linux_shared/window_facts.h"
 #include "reply_decoding.h"
 #include "state.h"
 #include "window_description.h"
@@ -46,13 +46,11 @@ platform::AppRef frontmostApplication(const linux_desktop::ProbeDeadlines& by) {
                                           : Reply(askShell("FocusedWindows", by.desktop));
   std::optional<FocusedWindows> focused = decodeFocusedWindows(reply.get());
   if (!focused || focused->pid <= 0) return nullptr;
-  auto app = std::make_shared<platform::RunningApp>();
-  app->pid = focused->pid;
-  app->deadline = by.desktop;
-  app->windows.reserve(focused->windows.size());
+  platform::Value::List windows;
+  windows.reserve(focused->windows.size());
   for (const ShellWindow& w : focused->windows)
-    app->windows.push_back(describeWindow(focused->pid, w));
-  return app;
+    windows.push_back(linux_desktop::describeWindow(windowFacts(focused->pid, w)));
+  return linux_desktop::appOfProcess(focused->pid, by.desktop, std::move(windows));
 }
 
 }  // namespace platform::gnome

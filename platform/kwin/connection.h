@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/linux/running_app.h"
+#include "platform/linux_shared/running_app.h"
 #include "reply_decoding.h"
 
 namespace platform::kwin {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/linux/running_app.h"
+#include "platform/linux_shared/running_app.h"
 #include "platform/platform.h"
 
 namespace platform::kwin {

@@ -7,7 +7,7 @@
 
 #include "connection.h"
 #include "platform/dbus/session_bus.h"
-#include "platform/linux/running_app.h"
+#include "platform/linux_shared/window_facts.h"
 #include "platform/x11/x11_backend.h"
 #include "state.h"
 #include "window_description.h"
@@ -38,12 +38,11 @@ platform::AppRef frontmostApplication(const linux_desktop::ProbeDeadlines& by) {
   // One query per run: the connection is not read again.
   dropConnection();
   if (!answer || answer->pid <= 0) return nullptr;
-  auto app = std::make_shared<platform::RunningApp>();
-  app->pid = answer->pid;
-  app->deadline = by.desktop;
-  app->windows.reserve(answer->windows.size());
-  for (const KwinWindow& w : answer->windows) app->windows.push_back(describeWindow(answer->pid, w));
-  return app;
+  platform::Value::List windows;
+  windows.reserve(answer->windows.size());
+  for (const KwinWindow& w : answer->windows)
+    windows.push_back(linux_desktop::describeWindow(windowFacts(answer->pid, w)));
+  return linux_desktop::appOfProcess(answer->pid, by.desktop, std::move(windows));
 }
 
 }  // namespace platform::kwin

@@ -8,10 +8,11 @@
 //   state.h                    all it keeps between calls: one struct, one per process
 //   connection.h/.cpp          reaching the desktop: its channel, its calls under a deadline
 //   queries.cpp                the probe's questions: the frontmost application, carrying what
-//                              the window list reads (running_app.h)
+//                              the window list reads (platform/linux_shared/running_app.h)
 //   reply_decoding.h/.cpp      the desktop's replies read into plain structs, bad ones refused
-//   window_description.h/.cpp  a decoded window as the platform's description, its layer through
-//                              window_layer.h (no layer numbers of its own)
+//   window_description.h/.cpp  a decoded window as the shared WindowFacts (linux_shared/
+//                              window_facts.h), its layer through window_layer.h (no layer
+//                              numbers of its own)
 //   drag_watch.cpp             the sentry's buttons and drag count, where it has its own
 // A file for what only one backend has is named for what it holds (sway's xwayland_owners, GNOME's
 // shell_interface.h, KWin's query script, X11's atoms and property reads).
@@ -23,7 +24,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/deadline.h"
-#include "running_app.h"
+#include "platform/linux_shared/running_app.h"
 
 // Which backends this build holds besides X11 (platform/linux/CMakeLists.txt, WITH_<BACKEND>).
 #if !defined(DESKTOP_PROBES_WITH_SWAY) || !defined(DESKTOP_PROBES_WITH_GNOME) || \

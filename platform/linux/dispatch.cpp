@@ -1,8 +1,8 @@
 // The platform operations on Linux: each goes to the desktop backend chosen for the process.
 #include "desktop_backend.h"
-#include "executable_path.h"
+#include "platform/linux_shared/executable_path.h"
 #include "platform/platform.h"
-#include "running_app.h"
+#include "platform/linux_shared/running_app.h"
 
 namespace platform {
 

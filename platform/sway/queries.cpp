@@ -8,7 +8,7 @@
 #include <span>
 
 #include "connection.h"
-#include "platform/linux/running_app.h"
+#include "platform/linux_shared/window_facts.h"
 #include "reply_decoding.h"
 #include "state.h"
 #include "sway_backend.h"
@@ -39,14 +39,13 @@ platform::AppRef frontmostApplication(const linux_desktop::ProbeDeadlines& by) {
   };
   if (tree) tree = withServerOwners(std::move(*tree), ownersOf);
   if (!tree || !tree->focusedPid) return nullptr;
-  auto app = std::make_shared<platform::RunningApp>();
-  app->pid = *tree->focusedPid;
-  app->deadline = by.desktop;
+  const std::int32_t pid = *tree->focusedPid;
+  platform::Value::List windows;
   for (const TreeWindow& w : tree->windows)
-    if (w.pid == app->pid && w.focused) app->windows.push_back(describeWindow(w));
+    if (w.pid == pid && w.focused) windows.push_back(linux_desktop::describeWindow(windowFacts(w)));
   for (const TreeWindow& w : tree->windows)
-    if (w.pid == app->pid && !w.focused) app->windows.push_back(describeWindow(w));
-  return app;
+    if (w.pid == pid && !w.focused) windows.push_back(linux_desktop::describeWindow(windowFacts(w)));
+  return linux_desktop::appOfProcess(pid, by.desktop, std::move(windows));
 }
 
 }  // namespace platform::sway

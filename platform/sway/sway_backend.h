@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "platform/linux/running_app.h"
+#include "platform/linux_shared/running_app.h"
 #include "platform/platform.h"
 
 namespace platform::sway {

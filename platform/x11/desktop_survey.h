@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "client_pid.h"
-#include "platform/linux/running_app.h"
+#include "platform/linux_shared/running_app.h"
 #include "probe_session.h"
 #include "property_read.h"
 #include "window_description.h"

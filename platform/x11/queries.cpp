@@ -10,7 +10,8 @@
 #include "desktop_survey.h"
 #include "owner_request.h"
 #include "pipe_guard.h"
-#include "platform/linux/running_app.h"
+#include "platform/linux_shared/running_app.h"
+#include "platform/linux_shared/window_facts.h"
 #include "platform/platform.h"
 #include "probe_session.h"
 #include "property_read.h"
@@ -25,9 +26,7 @@ using platform::Value;
 using x11::ProbeSession;
 
 platform::AppRef appOf(std::optional<std::int32_t> pid) {
-  auto app = std::make_shared<platform::RunningApp>();
-  if (pid) app->pid = *pid;
-  return app;
+  return platform::linux_desktop::appOfProcess(pid.value_or(-1), {});
 }
 
 // A standing window's owner as an app (pid -1 when nobody names it); none for a window gone.
@@ -193,7 +192,7 @@ std::optional<Value> copyOnScreenWindowList(const platform::RunningApp& app) {
 
   Value::List list;
   list.reserve(owned.size());
-  for (std::size_t i = 0; i < owned.size(); ++i) list.push_back(describeWindow(front, details[i]));
+  for (std::size_t i = 0; i < owned.size(); ++i) list.push_back(linux_desktop::describeWindow(windowFacts(front, details[i])));
   return Value(std::move(list));
 }
 

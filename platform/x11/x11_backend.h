@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/linux/running_app.h"
+#include "platform/linux_shared/running_app.h"
 #include "platform/platform.h"
 
 namespace platform::x11 {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/linux/running_app.h"
+#include "platform/linux_shared/running_app.h"
 #include "platform/platform.h"
 #include "test_desktop.h"
 

@@ -10,7 +10,7 @@
 
 #include "list_reading.h"
 #include "platform/platform.h"
-#include "platform/linux/executable_path.h"
+#include "platform/linux_shared/executable_path.h"
 #include "platform/x11/probe_session.h"
 #include "platform/x11/server_owners.h"
 #include "test_desktop.h"
