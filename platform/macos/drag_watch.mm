@@ -1,14 +1,18 @@
-// AppKit: the pressed mouse buttons and the drag pasteboard's change count.
+// The sentry's side (AppKit): the pressed mouse buttons and the drag pasteboard's change count.
 #import <AppKit/AppKit.h>
 
-#include "entry.h"
-#include "platform/platform.h"
+#include "connection.h"
+#include "macos_backend.h"
 
 namespace platform {
 
 struct Pasteboard {
   NSPasteboard* board;  // nil without a window server: a board nobody ever writes
 };
+
+}  // namespace platform::macos
+
+namespace platform::macos {
 
 std::uint64_t pressedMouseButtons() {
   if (!hasWindowServer()) return 0;
@@ -38,4 +42,4 @@ std::int64_t changeCount(Pasteboard* board) {
   }
 }
 
-}  // namespace platform
+}  // namespace platform::macos
