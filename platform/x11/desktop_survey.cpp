@@ -73,7 +73,7 @@ void continueSurvey(const ProbeSession& session, SurveyRequest& r) {
   if (!r.checkWindow) r.tree = xcb_query_tree(conn, root);
 }
 
-void awaitSurvey(const ProbeSession& session, SurveyRequest& r, DesktopSurvey& s) {
+void awaitSurveyChecks(const ProbeSession& session, SurveyRequest& r, DesktopSurvey& s) {
   xcb_connection_t* conn = session.connection.conn;
   PropertyReply verify = awaitProperty(conn, r.verify);
   auto named = readFirst32(verify.get(), XCB_ATOM_WINDOW);
@@ -82,23 +82,22 @@ void awaitSurvey(const ProbeSession& session, SurveyRequest& r, DesktopSurvey& s
   // A window manager that keeps no stacking list still keeps the plain one; order matters not.
   PropertyReply clientList = awaitProperty(conn, r.clientList);
   if (!r.hasStacking) s.managedWindows = windowsOf(clientList.get());
-  // A check window found stale: the root's children are asked only now.
+}
+
+void requestRootChildrenIfStale(const ProbeSession& session, SurveyRequest& r,
+                                const DesktopSurvey& s) {
   if (!s.managed && r.tree.sequence == 0 && isAlive(session.connection))
-    r.tree = xcb_query_tree(conn, session.connection.root);
+    r.tree = xcb_query_tree(session.connection.conn, session.connection.root);
+}
+
+void awaitRootChildren(const ProbeSession& session, SurveyRequest& r, DesktopSurvey& s) {
+  xcb_connection_t* conn = session.connection.conn;
   if (auto tree = awaitReply(xcb_query_tree_reply, conn, r.tree)) {
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     auto count = std::min(static_cast<std::size_t>(xcb_query_tree_children_length(tree.get())),
                           trailingBytes(tree.get()) / sizeof(xcb_window_t));
     s.rootChildren.assign(children, children + count);
   }
-}
-
-DesktopSurvey takeSurvey(const ProbeSession& session) {
-  auto request = requestSurvey(session);
-  DesktopSurvey survey = awaitSurveyRoot(session, *request);
-  continueSurvey(session, *request);
-  awaitSurvey(session, *request, survey);
-  return survey;
 }
 
 std::optional<DesktopSurvey> takeSurveyOf(const platform::RunningApp& app,

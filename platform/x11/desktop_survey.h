@@ -1,6 +1,7 @@
-// What the root window says about the desktop, fetched in two pipelined rounds: the window
-// manager's check, the active window, the focus, the stacking list and every client's process
-// identifier; then the check verified, with the longer lists only where they may be read.
+// What the root window says about the desktop, asked in two pipelined rounds (a third only for a
+// stale check window): the window manager's check, the active window, the focus, the stacking
+// list and every client's process identifier; then the check verified, with the longer lists only
+// where they may be read. This file builds and reads the requests; queries.cpp sends the rounds.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -45,18 +46,22 @@ struct SurveyRequest {
   ServerPidRequest pids;
 };
 
+// The survey's requests and their reading; queries.cpp places them in its rounds.
 // First round: the root's properties, the focus (unless known) and the clients' owners.
 std::unique_ptr<SurveyRequest> requestSurvey(const ProbeSession& session,
                                              std::optional<xcb_window_t> knownFocus = {});
-
-// Second round, sent once the first is in. Other requests the caller sends before awaitSurvey
-// ride in the same round.
-void continueSurvey(const ProbeSession& session, SurveyRequest& request);
 DesktopSurvey awaitSurveyRoot(const ProbeSession& session, SurveyRequest& request);
-void awaitSurvey(const ProbeSession& session, SurveyRequest& request, DesktopSurvey& survey);
 
-// Both rounds, nothing else asked.
-DesktopSurvey takeSurvey(const ProbeSession& session);
+// Second round, sent once the first is in: the check window verified, the plain client list
+// where there is no stacking list, the root's children where there is no check window.
+void continueSurvey(const ProbeSession& session, SurveyRequest& request);
+void awaitSurveyChecks(const ProbeSession& session, SurveyRequest& request, DesktopSurvey& survey);
+
+// A third round only when the check window was found stale: the root's children, asked now; they
+// are read by awaitRootChildren whichever round asked them.
+void requestRootChildrenIfStale(const ProbeSession& session, SurveyRequest& request,
+                                const DesktopSurvey& survey);
+void awaitRootChildren(const ProbeSession& session, SurveyRequest& request, DesktopSurvey& survey);
 
 // What the frontmost-application query leaves in the app it returns, for the window list of the
 // same run, which then needs no round trip of its own: its survey, on its session. The survey

@@ -1,5 +1,18 @@
-// X11: the probe's questions. The frontmost application is the active window's owner, found
-// through the window manager; the window list is that process's top-level windows as descriptions.
+// X11: the probe's questions, and the rounds each is asked in, in order; the other files build and
+// read the requests. The frontmost application is the active window's owner, found through the
+// window manager; the window list is that process's top-level windows as descriptions.
+//
+// The frontmost query (findFrontmost), on the session's opening round (atoms, X-Resource, the
+// focus: probe_session.cpp):
+//   1. the survey's root properties, the focus's details in case it is the active window, every
+//      client's owner through X-Resource;
+//   2. the survey's checks; the active window's process's windows' details, for the window list;
+//      the active window's existence and, where X-Resource is silent, its _NET_WM_PID;
+//   3. only for a stale check window, the root's children;
+//   then, only without a window manager, the focus walked up (a round per level) and its owner.
+// The window list (copyOnScreenWindowList) reads the frontmost query's survey, or surveys anew
+// (surveyAlone), then asks _NET_WM_PID where X-Resource is silent and the windows' details in
+// their rounds (window_description.cpp), unless the frontmost query asked them ahead.
 #include <xcb/xcb.h>
 
 #include <memory>
@@ -74,8 +87,20 @@ std::shared_ptr<x11::DetailsRequest> prefetchOwnerWindows(
   return x11::requestWindowDetails(session, windows);
 }
 
+// The survey's rounds with nothing else asked.
+x11::DesktopSurvey surveyAlone(const ProbeSession& session) {
+  auto request = x11::requestSurvey(session);
+  x11::DesktopSurvey survey = x11::awaitSurveyRoot(session, *request);
+  x11::continueSurvey(session, *request);
+  x11::awaitSurveyChecks(session, *request, survey);
+  x11::requestRootChildrenIfStale(session, *request, survey);
+  x11::awaitRootChildren(session, *request, survey);
+  return survey;
+}
+
 platform::AppRef findFrontmost(const std::shared_ptr<ProbeSession>& session,
                                x11::Deadline deadline) {
+  // Round 1.
   std::optional<xcb_window_t> focus = x11::takeOpeningFocus(*session);
   auto request = x11::requestSurvey(*session, focus);
   // The focused window is most often the active one, its process's only window: its details
@@ -86,8 +111,8 @@ platform::AppRef findFrontmost(const std::shared_ptr<ProbeSession>& session,
   x11::DesktopSurvey survey = x11::awaitSurveyRoot(*session, *request);
   std::optional<xcb_window_t> active;
   if (survey.active && isRealWindow(*session, *survey.active)) active = survey.active;
-  // In the next round: in case the window manager turns out to be there, the details the window
-  // list will want first; whether the active window still exists.
+  // Round 2. In case the window manager turns out to be there, the details the window list will
+  // want first; whether the active window still exists.
   std::optional<x11::OwnerRequest> activeOwner;
   if (active) survey.prefetched = prefetchOwnerWindows(*session, survey, *active, early);
   x11::continueSurvey(*session, *request);
@@ -97,7 +122,10 @@ platform::AppRef findFrontmost(const std::shared_ptr<ProbeSession>& session,
   if (active && survey.prefetched) activeStood = x11::answeredAlive(*survey.prefetched, *active);
   if (active && !activeStood.has_value())
     activeOwner = x11::requestOwner(*session, *active, survey.serverPids);
-  x11::awaitSurvey(*session, *request, survey);
+  x11::awaitSurveyChecks(*session, *request, survey);
+  // Round 3, rarely.
+  x11::requestRootChildrenIfStale(*session, *request, survey);
+  x11::awaitRootChildren(*session, *request, survey);
   platform::AppRef fromActive;
   if (activeOwner)
     fromActive = appOfOwner(x11::awaitOwner(*session, *activeOwner, survey.serverPids));
@@ -127,6 +155,7 @@ platform::AppRef findFrontmost(const std::shared_ptr<ProbeSession>& session,
       return nullptr;
     return keep(fromActive);
   }
+  // Without a window manager: the focus's top-level window, then its owner.
   if (!survey.focus) return nullptr;
   auto topLevel = focusedTopLevel(*session, *survey.focus);
   if (!topLevel) return nullptr;
@@ -155,7 +184,7 @@ std::optional<Value> copyOnScreenWindowList(const platform::RunningApp& app) {
   SocketCutAtDeadline cut(session->connection, app.deadline);
   const std::int32_t front = app.pid;
   std::optional<DesktopSurvey> survey = takeSurveyOf(app, session);
-  if (!survey) survey = takeSurvey(*session);
+  if (!survey) survey = surveyAlone(*session);
   if (!isAlive(session->connection)) return std::nullopt;
 
   const std::vector<xcb_window_t>& stacked =
