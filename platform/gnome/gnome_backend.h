@@ -32,5 +32,6 @@ platform::AppRef frontmostApplication(const linux_desktop::ProbeDeadlines& by);
 void watchDrags();
 std::uint64_t pressedMouseButtons();
 std::int64_t changeCount();
+std::optional<std::int64_t> changeCountAtPress();
 
 }  // namespace platform::gnome

@@ -45,6 +45,8 @@ struct DesktopBackend {
   // Called once by dragPasteboard(): starts whatever watch the change count needs.
   void (*watchDrags)();
   std::int64_t (*changeCount)();
+  // The count at the press in progress, where the backend saw it begin (platform.h).
+  std::optional<std::int64_t> (*changeCountAtPress)();
   // The probe's shares of its second (desktop_choice.cpp), which ProbeDeadlines are made of.
   std::chrono::milliseconds desktopShare{0};
   std::chrono::milliseconds ownersShare{0};

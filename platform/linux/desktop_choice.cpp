@@ -53,13 +53,15 @@ constexpr milliseconds kX11Run{800};
 constexpr DesktopBackend kX11 = {
     x11::frontmostApplication, x11::copyOnScreenWindowList,
     x11::pressedMouseButtons,  x11::watchDrags,
-    x11::changeCount,          kX11Run,
+    x11::changeCount,          x11::changeCountAtPress,
+    kX11Run,
 };
 
 #if DESKTOP_PROBES_WITH_GNOME
 constexpr DesktopBackend kGnome = {
     gnome::frontmostApplication, windowsFromTheAnswer, gnome::pressedMouseButtons,
-    gnome::watchDrags,           gnome::changeCount,   kShellCall,
+    gnome::watchDrags,           gnome::changeCount,   gnome::changeCountAtPress,
+    kShellCall,
 };
 
 // GNOME's shell runs but our extension does not answer (not enabled yet, the screen locked): the
@@ -67,7 +69,8 @@ constexpr DesktopBackend kGnome = {
 // at any time.
 constexpr DesktopBackend kGnomeWithoutExtension = {
     kX11.frontmostApplication, kX11.copyOnScreenWindowList, gnome::pressedMouseButtons,
-    gnome::watchDrags,         gnome::changeCount,          kX11.desktopShare,
+    gnome::watchDrags,         gnome::changeCount,          gnome::changeCountAtPress,
+    kX11.desktopShare,
 };
 #endif
 
@@ -76,16 +79,16 @@ constexpr DesktopBackend kGnomeWithoutExtension = {
 #if DESKTOP_PROBES_WITH_SWAY
 constexpr DesktopBackend kSway = {
     sway::frontmostApplication, windowsFromTheAnswer, kX11.pressedMouseButtons,
-    kX11.watchDrags,            kX11.changeCount,     kSwayQuery,
-    kXwaylandOwners,
+    kX11.watchDrags,            kX11.changeCount,     kX11.changeCountAtPress,
+    kSwayQuery,                 kXwaylandOwners,
 };
 #endif
 
 #if DESKTOP_PROBES_WITH_KWIN
 constexpr DesktopBackend kKwin = {
     kwin::frontmostApplication, windowsFromTheAnswer, kX11.pressedMouseButtons,
-    kwin::watchDrags,           kX11.changeCount,     kKwinQuery,
-    kXwaylandOwners,
+    kwin::watchDrags,           kX11.changeCount,     kX11.changeCountAtPress,
+    kKwinQuery,                 kXwaylandOwners,
 };
 #endif
 

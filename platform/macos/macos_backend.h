@@ -21,5 +21,6 @@ std::optional<Value> copyOnScreenWindowList();
 std::uint64_t pressedMouseButtons();
 Pasteboard* dragPasteboard();
 std::int64_t changeCount(Pasteboard* board);
+std::optional<std::int64_t> changeCountAtPress(Pasteboard* board);
 
 }  // namespace platform::macos

@@ -21,4 +21,8 @@ Pasteboard* dragPasteboard() { return macos::dragPasteboard(); }
 
 std::int64_t changeCount(Pasteboard* board) { return macos::changeCount(board); }
 
+std::optional<std::int64_t> changeCountAtPress(Pasteboard* board) {
+  return macos::changeCountAtPress(board);
+}
+
 }  // namespace platform
