@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "platform/posix/deadline.h"
 #include "platform/value.h"
@@ -21,12 +20,6 @@ struct ProbeDeadlines {
   Deadline owners;
 };
 
-// What a backend that asks for the windows only when the list is wanted (X11) keeps from its
-// frontmost query for that question; each such backend derives its own.
-struct LaterWindows {
-  virtual ~LaterWindows() = default;
-};
-
 }  // namespace linux_desktop
 
 struct RunningApp {
@@ -36,8 +29,10 @@ struct RunningApp {
   // The app's windows, front to back, where the answer that named the app described them (GNOME,
   // KWin, sway: these desktops describe no other process's windows).
   Value::List windows;
-  // Null where the windows came with the answer.
-  std::shared_ptr<const linux_desktop::LaterWindows> later;
+  // A backend that asks for the windows only when the list is wanted (X11) makes its apps of a type
+  // of its own, derived from this one, that keeps what its frontmost query learnt for that
+  // question; this names the backend, so it reads back only its own. Null elsewhere.
+  const void* madeBy = nullptr;
 };
 
 }  // namespace platform

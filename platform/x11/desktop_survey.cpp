@@ -100,11 +100,30 @@ void awaitRootChildren(const ProbeSession& session, SurveyRequest& r, DesktopSur
   }
 }
 
+namespace {
+
+// What an X11 app's madeBy names.
+constexpr char kSurveyedApps = 0;
+
+}  // namespace
+
+platform::AppRef surveyedApp(std::int32_t pid, platform::posix::Deadline deadline,
+                             const std::shared_ptr<ProbeSession>& session, DesktopSurvey survey) {
+  auto app = std::make_shared<SurveyedApp>();
+  app->pid = pid;
+  app->deadline = deadline;
+  app->madeBy = &kSurveyedApps;
+  app->session = session;
+  app->survey = std::move(survey);
+  return app;
+}
+
 std::optional<DesktopSurvey> takeSurveyOf(const platform::RunningApp& app,
                                           const std::shared_ptr<ProbeSession>& session) {
-  const auto* left = dynamic_cast<const SurveyedDesktop*>(app.later.get());
-  if (!left || left->session.lock() != session) return std::nullopt;
-  return std::exchange(left->survey, std::nullopt);
+  if (app.madeBy != &kSurveyedApps) return std::nullopt;
+  const auto& surveyed = static_cast<const SurveyedApp&>(app);
+  if (surveyed.session.lock() != session) return std::nullopt;
+  return std::exchange(surveyed.survey, std::nullopt);
 }
 
 }  // namespace platform::x11

@@ -63,13 +63,17 @@ void requestRootChildrenIfStale(const ProbeSession& session, SurveyRequest& requ
                                 const DesktopSurvey& survey);
 void awaitRootChildren(const ProbeSession& session, SurveyRequest& request, DesktopSurvey& survey);
 
-// What the frontmost-application query leaves in the app it returns, for the window list of the
-// same run, which then needs no round trip of its own: its survey, on its session. The survey
-// serves the first list only; a later one, or one on another session, surveys afresh.
-struct SurveyedDesktop : linux_desktop::LaterWindows {
+// The app the frontmost-application query returns, with its survey, on its session, for the
+// window list of the same run, which then needs no round trip of its own. The survey serves the
+// first list only; a later one, or one on another session, surveys afresh.
+struct SurveyedApp : platform::RunningApp {
   std::weak_ptr<ProbeSession> session;
   mutable std::optional<DesktopSurvey> survey;
 };
+
+// The app of process pid (-1: unknown), with the run's deadline and the survey that found it.
+platform::AppRef surveyedApp(std::int32_t pid, platform::posix::Deadline deadline,
+                             const std::shared_ptr<ProbeSession>& session, DesktopSurvey survey);
 
 // The survey the app's frontmost query left for this session, once.
 std::optional<DesktopSurvey> takeSurveyOf(const platform::RunningApp& app,

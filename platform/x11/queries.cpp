@@ -38,15 +38,6 @@ namespace x11 = platform::x11;
 using platform::Value;
 using x11::ProbeSession;
 
-platform::AppRef appOf(std::optional<std::int32_t> pid) {
-  return platform::linux_desktop::appOfProcess(pid.value_or(-1), {});
-}
-
-// A standing window's owner as an app (pid -1 when nobody names it); none for a window gone.
-platform::AppRef appOfOwner(std::optional<std::int32_t> owner) {
-  return owner ? appOf(*owner) : nullptr;
-}
-
 bool isRealWindow(const ProbeSession& session, xcb_window_t window) {
   return window != XCB_WINDOW_NONE && window != session.connection.root;
 }
@@ -126,23 +117,18 @@ platform::AppRef findFrontmost(const std::shared_ptr<ProbeSession>& session,
   // Round 3, rarely.
   x11::requestRootChildrenIfStale(*session, *request, survey);
   x11::awaitRootChildren(*session, *request, survey);
-  platform::AppRef fromActive;
+  // The active window's owner: none for a window gone, -1 for one whose owner nobody names.
+  std::optional<std::int32_t> fromActive;
   if (activeOwner)
-    fromActive = appOfOwner(x11::awaitOwner(*session, *activeOwner, survey.serverPids));
+    fromActive = x11::awaitOwner(*session, *activeOwner, survey.serverPids);
   else if (activeStood.value_or(false))
-    fromActive = appOf(x11::serverPidOf(*session, survey.serverPids, *active));
+    fromActive = x11::serverPidOf(*session, survey.serverPids, *active).value_or(-1);
   if (!x11::isAlive(session->connection)) return nullptr;
 
   // The window list of the same run reads this survey, until the same deadline.
-  auto keep = [&](platform::AppRef found) -> platform::AppRef {
-    if (!found) return nullptr;
-    auto app = std::make_shared<platform::RunningApp>(*found);
-    app->deadline = deadline;
-    auto left = std::make_shared<x11::SurveyedDesktop>();
-    left->session = session;
-    left->survey = std::move(survey);
-    app->later = std::move(left);
-    return app;
+  auto keep = [&](std::optional<std::int32_t> owner) -> platform::AppRef {
+    if (!owner) return nullptr;
+    return x11::surveyedApp(*owner, deadline, session, std::move(survey));
   };
 
   // A fresh window manager focuses its own window, so the focus says nothing while one runs.
@@ -159,7 +145,7 @@ platform::AppRef findFrontmost(const std::shared_ptr<ProbeSession>& session,
   if (!survey.focus) return nullptr;
   auto topLevel = focusedTopLevel(*session, *survey.focus);
   if (!topLevel) return nullptr;
-  return keep(appOfOwner(x11::ownerOf(*session, *topLevel)));
+  return keep(x11::ownerOf(*session, *topLevel));
 }
 
 }  // namespace
