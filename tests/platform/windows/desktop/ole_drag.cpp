@@ -1,0 +1,154 @@
+// IDropSource, IDropTarget and an empty IDataObject, each a static object whose reference count
+// means nothing: they live as long as the process.
+#include "ole_drag.h"
+
+#include <ole2.h>
+
+#include <cstdlib>
+
+namespace desktop_client {
+
+namespace {
+
+LONG drops = 0;
+
+template <typename Interface>
+HRESULT answerQuery(Interface* self, REFIID iid, void** out) {
+  if (iid == IID_IUnknown || iid == __uuidof(Interface)) {
+    *out = self;
+    return S_OK;
+  }
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
+
+struct DropSource final : IDropSource {
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    return answerQuery<IDropSource>(this, iid, out);
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override {
+    if (escape) return DRAGDROP_S_CANCEL;
+    return (keys & MK_LBUTTON) ? S_OK : DRAGDROP_S_DROP;
+  }
+  HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD /*effect*/) override {
+    return DRAGDROP_S_USEDEFAULTCURSORS;
+  }
+};
+
+struct DropTarget final : IDropTarget {
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    return answerQuery<IDropTarget>(this, iid, out);
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* /*data*/, DWORD /*keys*/, POINTL /*at*/,
+                                      DWORD* effect) override {
+    *effect = DROPEFFECT_COPY;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DragOver(DWORD /*keys*/, POINTL /*at*/, DWORD* effect) override {
+    *effect = DROPEFFECT_COPY;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Drop(IDataObject* /*data*/, DWORD /*keys*/, POINTL /*at*/,
+                                 DWORD* effect) override {
+    *effect = DROPEFFECT_COPY;
+    InterlockedIncrement(&drops);
+    return S_OK;
+  }
+};
+
+// Offers no format: enough for a drag that only has to happen.
+struct EmptyData final : IDataObject {
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    return answerQuery<IDataObject>(this, iid, out);
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE GetData(FORMATETC* /*format*/, STGMEDIUM* /*medium*/) override {
+    return DV_E_FORMATETC;
+  }
+  HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC* /*format*/, STGMEDIUM* /*medium*/) override {
+    return DV_E_FORMATETC;
+  }
+  HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* /*format*/) override { return DV_E_FORMATETC; }
+  HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC* /*in*/, FORMATETC* out) override {
+    out->ptd = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE SetData(FORMATETC* /*format*/, STGMEDIUM* /*medium*/,
+                                    BOOL /*release*/) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD /*direction*/, IEnumFORMATETC** out) override {
+    *out = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC* /*format*/, DWORD /*flags*/, IAdviseSink* /*sink*/,
+                                    DWORD* /*connection*/) override {
+    return OLE_E_ADVISENOTSUPPORTED;
+  }
+  HRESULT STDMETHODCALLTYPE DUnadvise(DWORD /*connection*/) override {
+    return OLE_E_ADVISENOTSUPPORTED;
+  }
+  HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA** out) override {
+    *out = nullptr;
+    return OLE_E_ADVISENOTSUPPORTED;
+  }
+};
+
+DropSource dropSource;
+DropTarget dropTarget;
+EmptyData emptyData;
+
+constexpr wchar_t kPressProperty[] = L"desktop_client.press";
+
+struct Press {
+  bool held = false;
+  POINT at{};
+};
+
+Press* pressOf(HWND window) { return static_cast<Press*>(GetPropW(window, kPressProperty)); }
+
+}  // namespace
+
+void makeDragSource(HWND window) { SetPropW(window, kPressProperty, new Press); }
+
+bool handleDragSourceMessage(HWND window, UINT message, WPARAM /*wParam*/, LPARAM lParam) {
+  Press* press = pressOf(window);
+  if (!press) return false;
+  POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+  switch (message) {
+    case WM_LBUTTONDOWN:
+      press->held = true;
+      press->at = at;
+      SetCapture(window);
+      return true;
+    case WM_MOUSEMOVE: {
+      if (!press->held) return false;
+      if (std::abs(at.x - press->at.x) <= GetSystemMetrics(SM_CXDRAG) &&
+          std::abs(at.y - press->at.y) <= GetSystemMetrics(SM_CYDRAG))
+        return true;
+      press->held = false;
+      ReleaseCapture();
+      DWORD effect = 0;
+      DoDragDrop(&emptyData, &dropSource, DROPEFFECT_COPY, &effect);
+      return true;
+    }
+    case WM_LBUTTONUP:
+      if (press->held) ReleaseCapture();
+      press->held = false;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool makeDropTarget(HWND window) { return SUCCEEDED(RegisterDragDrop(window, &dropTarget)); }
+
+LONG dropCount() { return InterlockedCompareExchange(&drops, 0, 0); }
+
+}  // namespace desktop_client
