@@ -38,7 +38,8 @@ DWORD windowOwner(HWND window) {
 }
 
 bool isDesktopShellWindow(HWND window) {
-  return window == GetShellWindow() || isDesktopShellClass(classOf(window));
+  return window == GetShellWindow() || window == GetDesktopWindow() ||
+         isDesktopShellClass(classOf(window));
 }
 
 }  // namespace platform::windows

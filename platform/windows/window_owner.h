@@ -10,7 +10,8 @@ namespace platform::windows {
 // window gone.
 DWORD windowOwner(HWND window);
 
-// The shell's desktop and taskbar windows: in front, they mean no application is.
+// The desktop window and the shell's desktop and taskbar windows: in front, they mean no
+// application is.
 bool isDesktopShellWindow(HWND window);
 
 }  // namespace platform::windows

@@ -1,5 +1,8 @@
 // desktop_client: a Windows application for the tools' tests. Prints "ready" once its windows are
 // up and ends when its standard input ends.
+//   desktop_client keep          a hidden window only: keeps Wine's desktop process up between
+//                                the programs a test runs (it would start with each and hold its
+//                                standard error for a second after it)
 //   desktop_client window KIND   a window of one kind beside a tiny window in front (kinds below)
 //   desktop_client drags         a drag source in front, one on a thread whose window never comes
 //                                to the front, and a drop target; then runs the mouse commands read
@@ -41,7 +44,7 @@ void say(std::string line) {
 
 void end() {
   if (swapped) SwapMouseButton(FALSE);
-  ExitProcess(0);
+  TerminateProcess(GetCurrentProcess(), 0);  // at once: nothing of the process needs tearing down
 }
 
 LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -291,5 +294,13 @@ int wmain(int argc, wchar_t** argv) {
   std::wstring_view mode = argc > 1 ? argv[1] : L"";
   if (mode == L"window" && argc > 2) return runWindowKind(argv[2]);
   if (mode == L"drags") return runDrags();
+  if (mode == L"keep") {
+    registerClass(kWindowClass);
+    anchor = makeWindow(0, kWindowClass, WS_POPUP, {0, 0, 20, 20});
+    PostMessageW(anchor, kSayReady, 0, 0);
+    CloseHandle(CreateThread(nullptr, 0, waitForEndOfInput, nullptr, 0, nullptr));
+    serveMessages();
+    return 0;
+  }
   return 2;
 }

@@ -11,6 +11,8 @@ namespace desktop_client {
 namespace {
 
 LONG drops = 0;
+// MK_LBUTTON or MK_RBUTTON: the button of the drag under way, which the drop waits for.
+DWORD dragButton = MK_LBUTTON;
 
 template <typename Interface>
 HRESULT answerQuery(Interface* self, REFIID iid, void** out) {
@@ -30,7 +32,7 @@ struct DropSource final : IDropSource {
   ULONG STDMETHODCALLTYPE Release() override { return 1; }
   HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override {
     if (escape) return DRAGDROP_S_CANCEL;
-    return (keys & MK_LBUTTON) ? S_OK : DRAGDROP_S_DROP;
+    return (keys & dragButton) ? S_OK : DRAGDROP_S_DROP;
   }
   HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD /*effect*/) override {
     return DRAGDROP_S_USEDEFAULTCURSORS;
@@ -108,6 +110,7 @@ constexpr wchar_t kPressProperty[] = L"desktop_client.press";
 
 struct Press {
   bool held = false;
+  DWORD button = MK_LBUTTON;
   POINT at{};
 };
 
@@ -117,13 +120,20 @@ Press* pressOf(HWND window) { return static_cast<Press*>(GetPropW(window, kPress
 
 void makeDragSource(HWND window) { SetPropW(window, kPressProperty, new Press); }
 
-bool handleDragSourceMessage(HWND window, UINT message, WPARAM /*wParam*/, LPARAM lParam) {
+bool handleDragSourceMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Press* press = pressOf(window);
   if (!press) return false;
   POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+  // Windows hands a swapped physical right press over as WM_LBUTTONDOWN; Wine 8 leaves input
+  // unswapped. So while swapped either button drags, and the tests tell a primary drag from a
+  // secondary one by the physical button they press.
+  bool swapped = GetSystemMetrics(SM_SWAPBUTTON) != 0;
+  if (message == WM_RBUTTONDOWN && swapped) message = WM_LBUTTONDOWN;
+  if (message == WM_RBUTTONUP && swapped) message = WM_LBUTTONUP;
   switch (message) {
     case WM_LBUTTONDOWN:
       press->held = true;
+      press->button = (wParam & MK_LBUTTON) ? MK_LBUTTON : MK_RBUTTON;
       press->at = at;
       SetCapture(window);
       return true;
@@ -135,6 +145,7 @@ bool handleDragSourceMessage(HWND window, UINT message, WPARAM /*wParam*/, LPARA
       press->held = false;
       ReleaseCapture();
       DWORD effect = 0;
+      dragButton = press->button;
       DoDragDrop(&emptyData, &dropSource, DROPEFFECT_COPY, &effect);
       return true;
     }
