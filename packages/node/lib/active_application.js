@@ -20,7 +20,8 @@ function activeApplication(options = {}) {
       return reject(error);
     }
 
-    const child = spawn(file, [], { stdio: ['ignore', 'pipe', 'ignore'] });
+    // windowsHide: a console program started from a GUI host would open a console window.
+    const child = spawn(file, [], { stdio: ['ignore', 'pipe', 'ignore'], windowsHide: true });
     const chunks = [];
     let size = 0;
     let settled = false;

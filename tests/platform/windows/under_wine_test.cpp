@@ -75,11 +75,14 @@ TEST_P(ProbeUnderWine, SeesTheKindOfWindow) {
   EXPECT_EQ(report->shown, GetParam().shown);
 }
 
-// Cloaked windows are left to the hosted runner: Wine's compositor calls are stubs.
+// Cloaked windows are left to the hosted runner: Wine's compositor calls are stubs. For the same
+// reason a thin framed window is as wide as its window rectangle here (72, shown), while Windows'
+// compositor leaves out its invisible borders (58 at most, not shown).
 INSTANTIATE_TEST_SUITE_P(
     EveryKind, ProbeUnderWine,
     testing::Values(KindCase{"none", false}, KindCase{"normal", true}, KindCase{"popup", true},
-                    KindCase{"dialog", true}, KindCase{"small", false}, KindCase{"tool", false},
+                    KindCase{"dialog", true}, KindCase{"small", false}, KindCase{"thin", true},
+                    KindCase{"tool", false},
                     KindCase{"topmost", false}, KindCase{"noactivate", false},
                     KindCase{"alpha0", false}, KindCase{"alpha128", true},
                     KindCase{"minimized", false}, KindCase{"hidden", false},

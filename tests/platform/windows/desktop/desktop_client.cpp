@@ -50,6 +50,10 @@ void end() {
 LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (desktop_client::handleDragSourceMessage(window, message, wParam, lParam)) return 0;
   switch (message) {
+    case WM_GETMINMAXINFO:
+      // Any size, so a framed window can be narrower than the system's minimum for a caption.
+      reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {1, 1};
+      return 0;
     case WM_MOUSEACTIVATE:
       if (window == backSource) return MA_NOACTIVATE;
       break;
@@ -127,6 +131,9 @@ bool showKind(std::wstring_view kind) {
                         kPlace, owner);
   } else if (kind == L"small") {
     window = makeWindow(0, kWindowClass, WS_POPUP | WS_BORDER, {200, 200, 240, 240});
+  } else if (kind == L"thin") {
+    // 72 wide with its invisible resize borders: 58 or less as the compositor draws it.
+    window = makeWindow(0, kWindowClass, normal, {200, 200, 272, 500});
   } else if (kind == L"tool") {
     window = makeWindow(WS_EX_TOOLWINDOW, kWindowClass, normal, kPlace);
   } else if (kind == L"topmost") {
