@@ -3,6 +3,8 @@
 // moves each time that capture is newly seen.
 #include <windows.h>
 
+#include <optional>
+
 #include "entry.h"
 #include "platform/platform.h"
 #include "state.h"
@@ -66,13 +68,22 @@ Pasteboard* dragPasteboard() {
   return &board;
 }
 
+// Only a press's drag loop counts. With the button read up, a loop seen can only be one that
+// began between that reading and this one, which the press's first tick must find new.
 std::int64_t changeCount(Pasteboard* /*board*/) {
   windows::State& s = windows::state();
+  if (!s.primaryWasDown) {
+    s.dragLoopSeen = false;
+    return s.dragCount;
+  }
   bool inDragLoop = windows::dragLoopHoldsMouse(0) ||
                     (s.pressThread != 0 && windows::dragLoopHoldsMouse(s.pressThread));
   if (inDragLoop && !s.dragLoopSeen) ++s.dragCount;
   s.dragLoopSeen = inDragLoop;
   return s.dragCount;
 }
+
+// Windows only samples the buttons: no count is known for the moment a press began.
+std::optional<std::int64_t> changeCountAtPress(Pasteboard* /*board*/) { return std::nullopt; }
 
 }  // namespace platform

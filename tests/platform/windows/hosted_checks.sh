@@ -91,17 +91,20 @@ if start_client drags; then
   start_sentry
   command_client drag >/dev/null
   [ "$(sentry_lines)" = "$drag_lines" ] || fail "drag: the sentry printed '$(sentry_lines)'"
+  command_client quickdrag >/dev/null
+  [ "$(sentry_lines)" = "$drag_lines$drag_lines" ] || fail "quickdrag: the sentry printed '$(sentry_lines)'"
   command_client click >/dev/null
-  [ "$(sentry_lines)" = "$drag_lines" ] || fail "click: the sentry printed '$(sentry_lines)'"
+  [ "$(sentry_lines)" = "$drag_lines$drag_lines" ] || fail "click: the sentry printed '$(sentry_lines)'"
   command_client dragback >/dev/null
-  [ "$(sentry_lines)" = "$drag_lines$drag_lines" ] || fail "dragback: the sentry printed '$(sentry_lines)'"
+  [ "$(sentry_lines)" = "$drag_lines$drag_lines$drag_lines" ] || fail "dragback: the sentry printed '$(sentry_lines)'"
   # The start line is there while the button is still down.
   [ "$(command_client hold)" = held ] || fail "hold: no answer"
   sleep 0.5
-  [ "$(sentry_lines)" = "$drag_lines$drag_lines{\"drag\":true} " ] || fail "hold: the sentry printed '$(sentry_lines)'"
+  held_lines="$drag_lines$drag_lines$drag_lines{\"drag\":true} "
+  [ "$(sentry_lines)" = "$held_lines" ] || fail "hold: the sentry printed '$(sentry_lines)'"
   stop_sentry
   command_client release >/dev/null
-  [ "$(sentry_lines)" = "$drag_lines$drag_lines{\"drag\":true} " ] || fail "after its input ended the sentry printed '$(sentry_lines)'"
+  [ "$(sentry_lines)" = "$held_lines" ] || fail "after its input ended the sentry printed '$(sentry_lines)'"
 
   command_client swap >/dev/null
   start_sentry

@@ -142,6 +142,16 @@ TEST_F(SentryUnderWine, ADragGivesItsStartThenItsEnd) {
   EXPECT_EQ(finishSentry(), "");
 }
 
+// OLE's loop holds the mouse before the sentry's first tick of the press: the count read while the
+// button was last up stands for the press's.
+TEST_F(SentryUnderWine, ADragUnderWayAtThePresssFirstTickIsSeen) {
+  startSentry();
+  EXPECT_EQ(run("quickdrag"), "done 1");
+  EXPECT_EQ(nextLine(sentry, kQuiet), kStart);
+  EXPECT_EQ(nextLine(sentry, kQuiet), kEnd);
+  EXPECT_EQ(finishSentry(), "");
+}
+
 TEST_F(SentryUnderWine, AClickGivesNothing) {
   startSentry();
   EXPECT_EQ(run("click"), "done 0");

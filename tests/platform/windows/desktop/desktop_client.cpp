@@ -209,6 +209,8 @@ constexpr int kDragMs = 800;
 //   drag      the left button from the source in front to the target
 //   dragback  the same from the source whose window never comes to the front
 //   rdrag     the same as drag with the right button (the primary one once swapped)
+//   quickdrag the same as drag, but moved onto the target at once after the press: the drag loop
+//             runs before the sentry's first tick of the press
 //   click     a press and release on the source in front, without moving
 //   hold      a drag to the target that stays pressed; answered "held"
 //   release   ends it (either button)
@@ -220,6 +222,13 @@ bool runCommand(std::string_view command) {
                                  centreOf(target), kDragMs);
     Sleep(300);
     desktop_client::release(button);
+  } else if (command == "quickdrag") {
+    desktop_client::moveTo(centreOf(source));
+    Sleep(100);
+    desktop_client::press(Button::left);
+    desktop_client::moveTo(centreOf(target));
+    Sleep(600);
+    desktop_client::release(Button::left);
   } else if (command == "click") {
     desktop_client::moveTo(centreOf(source));
     Sleep(100);
