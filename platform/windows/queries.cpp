@@ -24,9 +24,9 @@ struct Listing {
 // EnumWindows goes through the top-level windows front to back.
 BOOL CALLBACK listWindowOf(HWND window, LPARAM param) {
   auto* listing = reinterpret_cast<Listing*>(param);
-  if (windowOwner(window) == listing->pid)
-    listing->windows.push_back(
-        describeWindow(static_cast<std::int32_t>(listing->pid), describe(window)));
+  if (windowOwner(window) != listing->pid) return TRUE;
+  listing->windows.push_back(linux_desktop::describeListedWindow(
+      static_cast<std::int32_t>(listing->pid), describe(window)));
   return TRUE;
 }
 

@@ -76,8 +76,8 @@ void runMainLoop() {
       if (!serveMessages()) return;
       continue;
     }
-    DWORD woke = MsgWaitForMultipleObjectsEx(1, &timer.handle, INFINITE, QS_ALLINPUT,
-                                             MWMO_INPUTAVAILABLE);
+    DWORD woke =
+        MsgWaitForMultipleObjectsEx(1, &timer.handle, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (woke == WAIT_OBJECT_0) {
       timer.handler(&timer);
     } else if (woke == WAIT_OBJECT_0 + 1) {

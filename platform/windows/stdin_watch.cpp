@@ -36,8 +36,8 @@ DWORD readOnce(FileHandle& input) {
   if (!input.handle || input.handle == INVALID_HANDLE_VALUE) return 0;
   for (;;) {
     DWORD count = 0;
-    if (ReadFile(input.handle, input.buffer.data(), static_cast<DWORD>(input.buffer.size()),
-                 &count, nullptr)) {
+    if (ReadFile(input.handle, input.buffer.data(), static_cast<DWORD>(input.buffer.size()), &count,
+                 nullptr)) {
       if (count > 0 && input.console && input.buffer[0] == kConsoleEndOfInput) return 0;
       return count;
     }

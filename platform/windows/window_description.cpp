@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "platform/platform.h"
 #include "window_kind.h"
 #include "window_text.h"
 
@@ -44,8 +43,8 @@ std::optional<double> layeredAlpha(HWND window, LONG_PTR exStyle) {
 
 }  // namespace
 
-WindowDescription describe(HWND window) {
-  WindowDescription d;
+linux_desktop::ListedWindow describe(HWND window) {
+  linux_desktop::ListedWindow d;
   if (!IsWindowVisible(window) || IsIconic(window) || isCloaked(window)) return d;
   std::optional<RECT> bounds = frameBounds(window);
   if (!bounds) return d;  // gone meanwhile
@@ -62,20 +61,6 @@ WindowDescription describe(HWND window) {
   d.width = std::max<std::int64_t>(std::int64_t{bounds->right} - bounds->left, 0);
   d.height = std::max<std::int64_t>(std::int64_t{bounds->bottom} - bounds->top, 0);
   return d;
-}
-
-platform::Value describeWindow(std::int32_t ownerPid, const WindowDescription& d) {
-  using platform::Value;
-  Value::Dict description;
-  description.emplace(platform::kWindowOwnerPid, Value(ownerPid));
-  // A window off screen has no layer and no bounds: no reading of it passes.
-  if (!d.onScreen) return Value(std::move(description));
-  description.emplace(platform::kWindowLayer, Value(d.layer));
-  if (d.alpha) description.emplace(platform::kWindowAlpha, Value(*d.alpha));
-  description.emplace(platform::kWindowBounds,
-                      Value(Value::Dict{{platform::kBoundsWidth, Value(d.width)},
-                                        {platform::kBoundsHeight, Value(d.height)}}));
-  return Value(std::move(description));
 }
 
 }  // namespace platform::windows

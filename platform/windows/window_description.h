@@ -3,26 +3,14 @@
 
 #include <windows.h>
 
-#include <cstdint>
-#include <optional>
-
-#include "platform/value.h"
+#include "platform/linux/listed_window.h"
 
 namespace platform::windows {
 
-struct WindowDescription {
-  // Visible, not minimized and not cloaked (on another virtual desktop, or a suspended store app).
-  bool onScreen = false;
-  std::int64_t layer = 0;
-  std::optional<double> alpha;  // a layered window's constant alpha, when it has one
-  // In physical pixels: the frame as the compositor draws it, without the invisible resize borders.
-  std::int64_t width = 0;
-  std::int64_t height = 0;
-};
-
-WindowDescription describe(HWND window);
-
-// The window as the seam's list gives it: owner, and layer, alpha and bounds when on screen.
-platform::Value describeWindow(std::int32_t ownerPid, const WindowDescription& window);
+// On screen: visible, not minimized and not cloaked (on another virtual desktop, or a suspended
+// store app). Alpha: a layered window's constant alpha, when it has one. Size in physical pixels:
+// the frame as the compositor draws it, without the invisible resize borders. Described for the
+// list by linux_desktop::describeListedWindow.
+linux_desktop::ListedWindow describe(HWND window);
 
 }  // namespace platform::windows

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "await_reply.h"
+#include "platform/linux/listed_window.h"
 #include "platform/platform.h"
 #include "property_read.h"
 #include "window_layer.h"
@@ -342,17 +343,8 @@ std::vector<WindowDescription> awaitWindowDetails(const ProbeSession& session,
 }
 
 platform::Value describeWindow(std::int32_t ownerPid, const WindowDescription& d) {
-  using platform::Value;
-  Value::Dict description;
-  description.emplace(platform::kWindowOwnerPid, Value(ownerPid));
-  // A window gone or off screen has no layer and no bounds: no reading of it passes.
-  if (!d.onScreen) return Value(std::move(description));
-  description.emplace(platform::kWindowLayer, Value(d.layer));
-  if (d.alpha) description.emplace(platform::kWindowAlpha, Value(*d.alpha));
-  description.emplace(platform::kWindowBounds,
-                      Value(Value::Dict{{platform::kBoundsWidth, Value(d.width)},
-                                        {platform::kBoundsHeight, Value(d.height)}}));
-  return Value(std::move(description));
+  return linux_desktop::describeListedWindow(ownerPid,
+                                             {d.onScreen, d.layer, d.alpha, d.width, d.height});
 }
 
 }  // namespace platform::x11

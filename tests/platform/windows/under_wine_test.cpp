@@ -1,8 +1,7 @@
 // Both tools built for Windows, under Wine on a private Xvfb, against desktop_client: the probe's
 // line for each kind of window, the sentry's lines for OLE drags played through SendInput.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -82,11 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
     EveryKind, ProbeUnderWine,
     testing::Values(KindCase{"none", false}, KindCase{"normal", true}, KindCase{"popup", true},
                     KindCase{"dialog", true}, KindCase{"small", false}, KindCase{"thin", true},
-                    KindCase{"tool", false},
-                    KindCase{"topmost", false}, KindCase{"noactivate", false},
-                    KindCase{"alpha0", false}, KindCase{"alpha128", true},
-                    KindCase{"minimized", false}, KindCase{"hidden", false},
-                    KindCase{"tooltip", false}, KindCase{"menu", false}),
+                    KindCase{"tool", false}, KindCase{"topmost", false},
+                    KindCase{"noactivate", false}, KindCase{"alpha0", false},
+                    KindCase{"alpha128", true}, KindCase{"minimized", false},
+                    KindCase{"hidden", false}, KindCase{"tooltip", false}, KindCase{"menu", false}),
     [](const testing::TestParamInfo<KindCase>& param) { return std::string(param.param.kind); });
 
 TEST(ProbeUnderWineShell, TheShellsDesktopInFrontIsNoApplication) {

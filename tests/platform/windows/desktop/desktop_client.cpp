@@ -8,11 +8,14 @@
 //                                to the front, and a drop target; then runs the mouse commands read
 //                                one a line (see runCommand), answering each with "done N" (the
 //                                drops so far)
-#include <windows.h>
 
+// windows.h first: the headers after it need its types.
+// clang-format off
+#include <windows.h>
 #include <commctrl.h>
 #include <dwmapi.h>
 #include <ole2.h>
+// clang-format on
 
 #include <cstring>
 #include <string>
@@ -260,8 +263,7 @@ DWORD WINAPI readCommands(LPVOID /*unused*/) {
   while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &count, nullptr) &&
          count > 0) {
     pending.append(buffer, count);
-    for (std::size_t end = pending.find('\n'); end != std::string::npos;
-         end = pending.find('\n')) {
+    for (std::size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
       std::string line = pending.substr(0, end);
       pending.erase(0, end + 1);
       if (!line.empty() && line.back() == '\r') line.pop_back();
