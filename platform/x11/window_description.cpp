@@ -6,7 +6,6 @@
 #include <array>
 
 #include "await_reply.h"
-#include "platform/linux/listed_window.h"
 #include "platform/platform.h"
 #include "property_read.h"
 #include "window_layer.h"
@@ -343,8 +342,7 @@ std::vector<WindowDescription> awaitWindowDetails(const ProbeSession& session,
 }
 
 platform::Value describeWindow(std::int32_t ownerPid, const WindowDescription& d) {
-  return linux_desktop::describeListedWindow(ownerPid,
-                                             {d.onScreen, d.layer, d.alpha, d.width, d.height});
+  return linux_desktop::describeListedWindow(ownerPid, d);
 }
 
 }  // namespace platform::x11

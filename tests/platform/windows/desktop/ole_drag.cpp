@@ -1,5 +1,5 @@
-// IDropSource, IDropTarget and an empty IDataObject, each a static object whose reference count
-// means nothing: they live as long as the process.
+// IDropSource, IDropTarget and an empty IDataObject, each a static object living as long as the
+// process.
 #include "ole_drag.h"
 
 #include <ole2.h>
@@ -14,22 +14,22 @@ LONG drops = 0;
 // MK_LBUTTON or MK_RBUTTON: the button of the drag under way, which the drop waits for.
 DWORD dragButton = MK_LBUTTON;
 
+// IUnknown for an object that lives as long as the process: its count means nothing.
 template <typename Interface>
-HRESULT answerQuery(Interface* self, REFIID iid, void** out) {
-  if (iid == IID_IUnknown || iid == __uuidof(Interface)) {
-    *out = self;
-    return S_OK;
-  }
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
-
-struct DropSource final : IDropSource {
+struct StaticObject : Interface {
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    return answerQuery<IDropSource>(this, iid, out);
+    if (iid == IID_IUnknown || iid == __uuidof(Interface)) {
+      *out = this;
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
   ULONG STDMETHODCALLTYPE Release() override { return 1; }
+};
+
+struct DropSource final : StaticObject<IDropSource> {
   HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override {
     if (escape) return DRAGDROP_S_CANCEL;
     return (keys & dragButton) ? S_OK : DRAGDROP_S_DROP;
@@ -39,12 +39,7 @@ struct DropSource final : IDropSource {
   }
 };
 
-struct DropTarget final : IDropTarget {
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    return answerQuery<IDropTarget>(this, iid, out);
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+struct DropTarget final : StaticObject<IDropTarget> {
   HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* /*data*/, DWORD /*keys*/, POINTL /*at*/,
                                       DWORD* effect) override {
     *effect = DROPEFFECT_COPY;
@@ -64,12 +59,7 @@ struct DropTarget final : IDropTarget {
 };
 
 // Offers no format: enough for a drag that only has to happen.
-struct EmptyData final : IDataObject {
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    return answerQuery<IDataObject>(this, iid, out);
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+struct EmptyData final : StaticObject<IDataObject> {
   HRESULT STDMETHODCALLTYPE GetData(FORMATETC* /*format*/, STGMEDIUM* /*medium*/) override {
     return DV_E_FORMATETC;
   }
