@@ -1,5 +1,5 @@
 'use strict';
-// Where the two tools are: a folder the host names, else the platform package that npm installed.
+// Where the tools are (the two and sightcheck): a folder the host names, else the platform package that npm installed.
 const path = require('node:path');
 const { ToolError, codes } = require('./errors');
 
@@ -52,10 +52,14 @@ function toolsDirOf(options) {
 function toolPathsIn(dir, platform) {
   const suffix = platform === 'win32' ? '.exe' : '';
   const pathOf = platform === 'win32' ? path.win32.join : path.join;
-  return { activeprobe: pathOf(dir, `activeprobe${suffix}`), grabsentry: pathOf(dir, `grabsentry${suffix}`) };
+  return {
+    activeprobe: pathOf(dir, `activeprobe${suffix}`),
+    grabsentry: pathOf(dir, `grabsentry${suffix}`),
+    sightcheck: pathOf(dir, `sightcheck${suffix}`),
+  };
 }
 
-// Absolute paths of both tools; throws a ToolError when this platform has none.
+// Absolute paths of the tools; throws a ToolError when this platform has none.
 function toolPaths(options) {
   return toolPathsIn(toolsDirOf(options), process.platform);
 }

@@ -9,9 +9,12 @@ const { platformBinDir, outsideAsar, toolPathsIn } = require('../lib/tool_paths'
 test('the toolsDir option wins over the host variable', (t) => {
   t.after(() => { delete process.env.DESKTOP_PROBES_TOOLS_DIR; });
   process.env.DESKTOP_PROBES_TOOLS_DIR = '/opt/from-env';
-  assert.deepEqual(toolPaths(), { activeprobe: '/opt/from-env/activeprobe', grabsentry: '/opt/from-env/grabsentry' });
+  assert.deepEqual(toolPaths(), {
+    activeprobe: '/opt/from-env/activeprobe', grabsentry: '/opt/from-env/grabsentry', sightcheck: '/opt/from-env/sightcheck',
+  });
   assert.deepEqual(toolPaths({ toolsDir: 'relative' }), {
     activeprobe: path.resolve('relative', 'activeprobe'), grabsentry: path.resolve('relative', 'grabsentry'),
+    sightcheck: path.resolve('relative', 'sightcheck'),
   });
 });
 
@@ -28,10 +31,14 @@ test('platforms without tools, and a platform package not installed', () => {
 });
 
 test('Windows tools are .exe files in a Windows path; other systems\' have no suffix', () => {
-  assert.deepEqual(toolPathsIn('C:\\App\\bin', 'win32'),
-    { activeprobe: 'C:\\App\\bin\\activeprobe.exe', grabsentry: 'C:\\App\\bin\\grabsentry.exe' });
-  for (const platform of ['linux', 'darwin'])
-    assert.deepEqual(toolPathsIn('/opt/bin', platform), { activeprobe: '/opt/bin/activeprobe', grabsentry: '/opt/bin/grabsentry' });
+  assert.deepEqual(toolPathsIn('C:\\App\\bin', 'win32'), {
+    activeprobe: 'C:\\App\\bin\\activeprobe.exe', grabsentry: 'C:\\App\\bin\\grabsentry.exe',
+    sightcheck: 'C:\\App\\bin\\sightcheck.exe',
+  });
+  for (const platform of ['linux', 'darwin']) {
+    assert.deepEqual(toolPathsIn('/opt/bin', platform),
+      { activeprobe: '/opt/bin/activeprobe', grabsentry: '/opt/bin/grabsentry', sightcheck: '/opt/bin/sightcheck' });
+  }
 });
 
 test('a path inside an Electron archive points beside it', () => {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "tests/support/child_process.h"
 #include "tests/support/report_json.h"
@@ -95,6 +96,28 @@ TEST(ProbeUnderWineShell, TheShellsDesktopInFrontIsNoApplication) {
   testsupport::finishChild(client, 10s);
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.out, testsupport::reportLineFor("", false));
+}
+
+// sightcheck: Windows tells both tools everything, and there is nothing to install.
+TEST(SightcheckUnderWine, SeesEverythingAndInstallsNothing) {
+  const struct {
+    std::vector<std::string> args;
+    const char* line;
+  } cases[] = {
+      {{},
+       R"({"desktop":"windows","platform":"windows","probe":"all","reasons":[],"sentry":"all",)"
+       R"("session":"windows"})"},
+      {{"install-companion"},
+       R"({"installed":false,"message":"Windows needs no companion: the tools see everything as )"
+       R"(they are.","refused":"nothing-to-install"})"},
+  };
+  for (const auto& c : cases) {
+    RunningChild sightcheck = startUnderWine("sightcheck", c.args);
+    testsupport::ChildResult result = testsupport::finishChild(sightcheck, kStartup);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, std::string(c.line) + "\n");
+  }
 }
 
 // desktop_client's drag sources and target, and a sentry started after them.
