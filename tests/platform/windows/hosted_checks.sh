@@ -4,7 +4,7 @@
 # sentry's lines for OLE drags played with SendInput. Each line must end in \n alone, and nothing
 # may reach standard error.
 #
-# Usage: hosted_checks.sh <folder with activeprobe.exe, grabsentry.exe, desktop_client.exe> [windows|wine]
+# Usage: hosted_checks.sh <folder with the three tools' .exe and desktop_client.exe> [windows|wine]
 # "wine" runs the same checks under Wine here (WINEPREFIX and DISPLAY set, wine64 on PATH or in
 # WINE64), where the compositor's calls are stubs: a cloaked window counts and a thin framed one is
 # as wide as its window rectangle.
@@ -66,6 +66,11 @@ start_client window shell && {
   stop_client
   [ "$(cat "$work/out")" = '{"path":"","shown":false}' ] || fail "shell: activeprobe printed '$(cat "$work/out")'"
 }
+
+"${run[@]}" "$dir/sightcheck.exe" >"$work/out" 2>"$work/err" || fail "sightcheck exited $?"
+expected='{"desktop":"windows","platform":"windows","probe":"all","reasons":[],"sentry":"all","session":"windows"}'
+[ "$(cat "$work/out")" = "$expected" ] || fail "sightcheck printed '$(cat "$work/out")'"
+[ -s "$work/err" ] && fail "sightcheck wrote to standard error"
 
 # The sentry while its input stays open: each command's lines, then its end with the input's.
 start_sentry() {

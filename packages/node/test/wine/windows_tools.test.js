@@ -1,7 +1,8 @@
 'use strict';
 // The package over the Windows tools, run under Wine on a throwaway Xvfb with a prefix of its own:
-// the probe's line with a Windows path, the sentry's lines for an OLE drag that desktop_client
-// plays with SendInput. WINDOWS_TOOLS_DIR names the folder of the .exe files, WINE64 Wine.
+// the probe's line with a Windows path, sightcheck's lines, the sentry's lines for an OLE drag
+// that desktop_client plays with SendInput. WINDOWS_TOOLS_DIR names the folder of the .exe files,
+// WINE64 Wine.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -10,7 +11,7 @@ const path = require('node:path');
 const { spawn, execFileSync } = require('node:child_process');
 const { once } = require('node:events');
 const readline = require('node:readline');
-const { activeApplication, watchDrags } = require('desktop-probes');
+const { activeApplication, watchDrags, desktopStatus, installCompanion } = require('desktop-probes');
 
 const toolsDir = process.env.WINDOWS_TOOLS_DIR;
 const wine64 = process.env.WINE64;
@@ -79,10 +80,10 @@ test('the Windows tools from Node under Wine', { skip: !(toolsDir && wine64) && 
   // The package starts these as its tools: Wine with the .exe, in the session's environment.
   const wrappers = path.join(scratch, 'bin');
   fs.mkdirSync(wrappers);
-  for (const tool of ['activeprobe', 'grabsentry']) {
+  for (const tool of ['activeprobe', 'grabsentry', 'sightcheck']) {
     const lines = ['#!/bin/sh'];
     for (const name of ['DISPLAY', 'WINEPREFIX', 'WINEDEBUG', 'WINEDLLOVERRIDES']) lines.push(`export ${name}='${env[name]}'`);
-    lines.push(`exec '${wine64}' '${path.join(toolsDir, `${tool}.exe`)}'`);
+    lines.push(`exec '${wine64}' '${path.join(toolsDir, `${tool}.exe`)}' "$@"`);
     fs.writeFileSync(path.join(wrappers, tool), `${lines.join('\n')}\n`, { mode: 0o755 });
   }
 
@@ -95,6 +96,15 @@ test('the Windows tools from Node under Wine', { skip: !(toolsDir && wine64) && 
     await ended(client);
     const expected = `Z:${path.join(toolsDir, 'desktop_client.exe').replaceAll('/', '\\')}`;
     assert.deepEqual(report, { path: expected, shown: true });
+  });
+
+  await t.test('desktopStatus and installCompanion read sightcheck\'s Windows lines', async () => {
+    assert.deepEqual(await desktopStatus({ toolsDir: wrappers, timeout: 20000 }), {
+      desktop: 'windows', platform: 'windows', probe: 'all', reasons: [], sentry: 'all', session: 'windows',
+    });
+    const install = await installCompanion({ toolsDir: wrappers, timeout: 20000 });
+    assert.equal(install.installed, false);
+    assert.equal(install.refused, 'nothing-to-install');
   });
 
   await t.test('watchDrags reports an OLE drag as a start and an end, and closes cleanly', async () => {
