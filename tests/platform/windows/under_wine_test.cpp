@@ -98,6 +98,22 @@ TEST(ProbeUnderWineShell, TheShellsDesktopInFrontIsNoApplication) {
   EXPECT_EQ(result.out, testsupport::reportLineFor("", false));
 }
 
+// Standard input already ended at the start, as a pipe or as an empty file: the sentry ends at
+// once, silently, with status 0.
+TEST(SentryUnderWineInput, EndsAtOnceWhenItsInputHasEnded) {
+  for (auto input : {testsupport::ChildInput::pipeClosedBeforeStart,
+                     testsupport::ChildInput::emptyFile}) {
+    testsupport::ChildOptions options = windowstest::wineOptions("grabsentry");
+    options.inputKind = input;
+    RunningChild sentry = testsupport::startChild(windowstest::wine64Program(), options);
+    testsupport::ChildResult result = testsupport::finishChild(sentry, kStartup);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+  }
+}
+
 // sightcheck: Windows tells both tools everything, and there is nothing to install.
 TEST(SightcheckUnderWine, SeesEverythingAndInstallsNothing) {
   const struct {

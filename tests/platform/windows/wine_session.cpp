@@ -94,6 +94,8 @@ void closeWineSession() {
   testsupport::stopXvfb(display);
 }
 
+std::string wine64Program() { return wine64(); }
+
 std::string windowsProgram(const std::string& name) {
   return fromEnvironment("WINDOWS_TOOLS_DIR") + "/" + name + ".exe";
 }

@@ -20,6 +20,9 @@ std::string windowsProgram(const std::string& name);
 // The same path as Windows programs see it (Wine's Z: drive).
 std::string windowsPathOf(const std::string& name);
 
+// Wine itself, which runs each program named first in its arguments.
+std::string wine64Program();
+
 // Runs a Windows program under Wine with the session's prefix and display.
 testsupport::ChildOptions wineOptions(const std::string& program,
                                       const std::vector<std::string>& args = {});
