@@ -101,8 +101,8 @@ TEST(ProbeUnderWineShell, TheShellsDesktopInFrontIsNoApplication) {
 // Standard input already ended at the start, as a pipe or as an empty file: the sentry ends at
 // once, silently, with status 0.
 TEST(SentryUnderWineInput, EndsAtOnceWhenItsInputHasEnded) {
-  for (auto input : {testsupport::ChildInput::pipeClosedBeforeStart,
-                     testsupport::ChildInput::emptyFile}) {
+  for (auto input :
+       {testsupport::ChildInput::pipeClosedBeforeStart, testsupport::ChildInput::emptyFile}) {
     testsupport::ChildOptions options = windowstest::wineOptions("grabsentry");
     options.inputKind = input;
     RunningChild sentry = testsupport::startChild(windowstest::wine64Program(), options);
