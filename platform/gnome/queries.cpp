@@ -7,6 +7,7 @@
 #include "connection.h"
 #include "gnome_backend.h"
 #include "platform/dbus/session_bus.h"
+#include "platform/linux_shared/running_app.h"
 #include "platform/linux_shared/window_facts.h"
 #include "reply_decoding.h"
 #include "state.h"

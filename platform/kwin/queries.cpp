@@ -7,6 +7,7 @@
 
 #include "connection.h"
 #include "platform/dbus/session_bus.h"
+#include "platform/linux_shared/running_app.h"
 #include "platform/linux_shared/window_facts.h"
 #include "platform/x11/x11_backend.h"
 #include "state.h"

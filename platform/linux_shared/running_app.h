@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
 #include "platform/posix/deadline.h"
 #include "platform/value.h"
 
@@ -34,5 +35,13 @@ struct RunningApp {
   // question; this names the backend, so it reads back only its own. Null elsewhere.
   const void* madeBy = nullptr;
 };
+
+namespace linux_desktop {
+
+// The app whose process pid is, carrying the windows the desktop's answer described and the run's
+// deadline.
+AppRef appOfProcess(std::int32_t pid, Deadline deadline, Value::List windows = {});
+
+}  // namespace linux_desktop
 
 }  // namespace platform

@@ -1,10 +1,9 @@
-// A window's facts as the seam's description; an app from its process.
+// A window's facts as the seam's description.
 #include "window_facts.h"
 
-#include <memory>
 #include <utility>
 
-#include "running_app.h"
+#include "platform/platform.h"
 
 namespace platform::linux_desktop {
 
@@ -18,14 +17,6 @@ Value describeWindow(const WindowFacts& window) {
     description.emplace(kWindowBounds, Value(Value::Dict{{kBoundsWidth, window.size->width},
                                                          {kBoundsHeight, window.size->height}}));
   return Value(std::move(description));
-}
-
-AppRef appOfProcess(std::int32_t pid, posix::Deadline deadline, Value::List windows) {
-  auto app = std::make_shared<RunningApp>();
-  app->pid = pid;
-  app->deadline = deadline;
-  app->windows = std::move(windows);
-  return app;
 }
 
 }  // namespace platform::linux_desktop

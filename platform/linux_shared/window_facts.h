@@ -1,12 +1,10 @@
-// One window as every Linux backend reads its desktop's, described under the seam's keys here
-// once; and the app a desktop names by its process.
+// One window as every backend reads its desktop's (the Linux ones, and Windows), described under
+// the seam's keys here once.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
-#include "platform/platform.h"
-#include "platform/posix/deadline.h"
 #include "platform/value.h"
 
 namespace platform::linux_desktop {
@@ -29,9 +27,5 @@ struct WindowFacts {
 
 // Owner; and, when on screen, layer, alpha and bounds where known.
 Value describeWindow(const WindowFacts& window);
-
-// The app whose process pid is, carrying the windows the desktop's answer described (running_app.h)
-// and the run's deadline.
-AppRef appOfProcess(std::int32_t pid, posix::Deadline deadline, Value::List windows = {});
 
 }  // namespace platform::linux_desktop

@@ -1,7 +1,7 @@
 // UTF-16 to bytes: UTF-8, with lone surrogates kept in their three-byte form.
 #include "utf16_to_bytes.h"
 
-namespace platform::macos {
+namespace platform {
 
 namespace {
 
@@ -44,4 +44,4 @@ std::string utf16ToBytes(std::u16string_view units) {
   return out;
 }
 
-}  // namespace platform::macos
+}  // namespace platform

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "connection.h"
+#include "platform/linux_shared/running_app.h"
 #include "platform/linux_shared/window_facts.h"
 #include "reply_decoding.h"
 #include "state.h"

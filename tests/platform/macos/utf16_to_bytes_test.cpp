@@ -38,7 +38,7 @@ TEST(Utf16ToBytes, KeepsEveryUnit) {
       {"pair_after_lone_high", u"\xd800\xd83d\xde00", "\xed\xa0\x80\xf0\x9f\x98\x80", false},
   };
   for (const Case& c : cases) {
-    std::string bytes = platform::macos::utf16ToBytes(c.units);
+    std::string bytes = platform::utf16ToBytes(c.units);
     EXPECT_EQ(bytes, c.bytes) << c.name;
     // The probe prints nothing for a path that is not UTF-8; a lone surrogate must reach it so.
     EXPECT_EQ(isValidUtf8(bytes), c.validUtf8) << c.name;
