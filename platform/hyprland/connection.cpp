@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "platform/linux/user_socket.h"
+#include "platform/linux_shared/user_socket.h"
 
 namespace platform::hyprland {
 
@@ -18,7 +18,7 @@ bool ownedByUs(const std::string& path, mode_t type) {
   return lstat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type && st.st_uid == getuid();
 }
 
-bool sendAll(int fd, std::string_view data, std::int64_t deadlineNs) {
+bool sendAll(int fd, std::string_view data, posix::Deadline deadline) {
   while (!data.empty()) {
     ssize_t n = send(fd, data.data(), data.size(), MSG_NOSIGNAL);
     if (n > 0) {
@@ -26,7 +26,7 @@ bool sendAll(int fd, std::string_view data, std::int64_t deadlineNs) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!linux_desktop::awaitReady(fd, POLLOUT, deadlineNs)) return false;
+      if (!linux_desktop::awaitReady(fd, POLLOUT, deadline)) return false;
     } else {
       return false;
     }
@@ -34,7 +34,7 @@ bool sendAll(int fd, std::string_view data, std::int64_t deadlineNs) {
   return true;
 }
 
-std::optional<std::string> readToClose(int fd, std::int64_t deadlineNs) {
+std::optional<std::string> readToClose(int fd, posix::Deadline deadline) {
   std::string reply;
   char buffer[65536];
   for (;;) {
@@ -47,7 +47,7 @@ std::optional<std::string> readToClose(int fd, std::int64_t deadlineNs) {
     } else if (errno == EINTR) {
       continue;
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      if (!linux_desktop::awaitReady(fd, POLLIN, deadlineNs)) return std::nullopt;
+      if (!linux_desktop::awaitReady(fd, POLLIN, deadline)) return std::nullopt;
     } else {
       return std::nullopt;
     }
@@ -76,10 +76,10 @@ bool isOwnSocketPath(const std::string& runtimeDir, const std::string& path) {
   return ownedByUs(path, S_IFSOCK);
 }
 
-std::optional<std::string> request(int fd, std::string_view command, std::int64_t deadlineNs) {
+std::optional<std::string> request(int fd, std::string_view command, posix::Deadline deadline) {
   if (fd < 0) return std::nullopt;
   std::optional<std::string> reply;
-  if (sendAll(fd, command, deadlineNs)) reply = readToClose(fd, deadlineNs);
+  if (sendAll(fd, command, deadline)) reply = readToClose(fd, deadline);
   close(fd);
   return reply;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/posix/deadline.h"
+
 namespace platform::hyprland {
 
 // Replies longer than this are refused: no real session's client list comes near it.
@@ -22,8 +24,8 @@ std::optional<std::string> socketPath(const char* runtimeDir, const char* signat
 bool isOwnSocketPath(const std::string& runtimeDir, const std::string& path);
 
 // Sends the request on a fresh connection fd (linux_desktop::connectUserSocket) and returns all
-// the peer sends before closing. Nothing when the deadline (on platform::posix::monotonicNowNs())
-// passes first, the reply passes kMaxReplyBytes, or any call fails. Closes fd in every case.
-std::optional<std::string> request(int fd, std::string_view command, std::int64_t deadlineNs);
+// the peer sends before closing. Nothing when the deadline passes first, the reply passes
+// kMaxReplyBytes, or any call fails. Closes fd in every case.
+std::optional<std::string> request(int fd, std::string_view command, posix::Deadline deadline);
 
 }  // namespace platform::hyprland

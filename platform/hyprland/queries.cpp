@@ -1,16 +1,12 @@
 // The probe's questions to the compositor: the active window, the clients and the monitors, each
-// on its own connection (Hyprland answers one request per connection), all within one deadline.
-#include <unistd.h>
-
+// on its own connection (Hyprland answers one request per connection), all by one deadline.
 #include <cstdlib>
-#include <memory>
 #include <span>
 
 #include "connection.h"
 #include "hyprland_backend.h"
-#include "platform/linux/running_app.h"
-#include "platform/linux/user_socket.h"
-#include "platform/posix/monotonic_clock.h"
+#include "platform/linux_shared/user_socket.h"
+#include "platform/linux_shared/window_facts.h"
 #include "reply_decoding.h"
 #include "state.h"
 #include "window_description.h"
@@ -20,23 +16,21 @@ namespace platform::hyprland {
 
 namespace {
 
-using platform::posix::kNsPerMs;
-
 // One request on the kept connection, or a fresh one; nothing for good after a failure.
-std::optional<std::string> ask(std::string_view command, std::int64_t deadlineNs) {
+std::optional<std::string> ask(std::string_view command, posix::Deadline deadline) {
   State& s = state();
   if (s.failed || s.socketPath.empty()) return std::nullopt;
   int fd = s.firstConnection >= 0 ? s.firstConnection
                                   : linux_desktop::connectUserSocket(s.socketPath.c_str());
   s.firstConnection = -1;
-  std::optional<std::string> reply = request(fd, command, deadlineNs);
+  std::optional<std::string> reply = request(fd, command, deadline);
   if (!reply) s.failed = true;
   return reply;
 }
 
 }  // namespace
 
-bool keepSocketConnection() {
+bool keepConnection() {
   State& s = state();
   if (s.firstConnection >= 0) return true;
   const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
@@ -49,37 +43,28 @@ bool keepSocketConnection() {
   return true;
 }
 
-platform::AppRef frontmostApplication(int queryMs, int ownersMs) {
-  std::optional<Session>& lastSession = state().lastSession;
-  lastSession.reset();
-  const std::int64_t deadlineNs = platform::posix::monotonicNowNs() + queryMs * kNsPerMs;
-  std::optional<std::string> active = ask("j/activewindow", deadlineNs);
-  std::optional<std::string> clients = active ? ask("j/clients", deadlineNs) : std::nullopt;
-  std::optional<std::string> monitors = clients ? ask("j/monitors", deadlineNs) : std::nullopt;
+platform::AppRef frontmostApplication(const linux_desktop::ProbeDeadlines& by) {
+  std::optional<std::string> active = ask("j/activewindow", by.desktop);
+  std::optional<std::string> clients = active ? ask("j/clients", by.desktop) : std::nullopt;
+  std::optional<std::string> monitors = clients ? ask("j/monitors", by.desktop) : std::nullopt;
   if (!monitors) return nullptr;
-  lastSession = readSession(decodeActiveWindow(std::move(*active)),
-                            decodeClients(std::move(*clients)),
-                            decodeShownWorkspaces(std::move(*monitors)));
-  auto ownersOf = [ownersMs](std::span<const std::uint32_t> windows) {
-    return x11::serverOwnersOf(windows, ownersMs * kNsPerMs);
+  std::optional<Session> session =
+      readSession(decodeActiveWindow(std::move(*active)), decodeClients(std::move(*clients)),
+                  decodeShownWorkspaces(std::move(*monitors)));
+  auto ownersOf = [&by](std::span<const std::uint32_t> windows) {
+    return x11::serverOwnersOf(windows, by.owners);
   };
-  if (lastSession) lastSession = withServerOwners(std::move(*lastSession), ownersOf);
-  if (!lastSession || !lastSession->focusedPid) return nullptr;
-  auto app = std::make_shared<platform::RunningApp>();
-  app->pid = *lastSession->focusedPid;
-  return app;
-}
-
-std::optional<platform::Value> copyOnScreenWindowList() {
-  const std::optional<Session>& lastSession = state().lastSession;
-  platform::Value::List list;
-  if (!lastSession || !lastSession->focusedPid) return platform::Value(std::move(list));
-  const std::int32_t pid = *lastSession->focusedPid;
-  for (const SessionWindow& w : lastSession->windows)
-    if (w.client.pid == pid && w.focused) list.push_back(describeWindow(w));
-  for (const SessionWindow& w : lastSession->windows)
-    if (w.client.pid == pid && !w.focused) list.push_back(describeWindow(w));
-  return platform::Value(std::move(list));
+  if (session) session = withServerOwners(std::move(*session), ownersOf);
+  if (!session || !session->focusedPid) return nullptr;
+  const std::int32_t pid = *session->focusedPid;
+  platform::Value::List windows;
+  for (const SessionWindow& w : session->windows)
+    if (w.client.pid == pid && w.focused)
+      windows.push_back(linux_desktop::describeWindow(windowFacts(w)));
+  for (const SessionWindow& w : session->windows)
+    if (w.client.pid == pid && !w.focused)
+      windows.push_back(linux_desktop::describeWindow(windowFacts(w)));
+  return linux_desktop::appOfProcess(pid, by.desktop, std::move(windows));
 }
 
 }  // namespace platform::hyprland

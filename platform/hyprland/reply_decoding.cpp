@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/linux/utf8_repair.h"
+#include "platform/linux_shared/utf8_repair.h"
 
 namespace platform::hyprland {
 

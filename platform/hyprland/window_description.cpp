@@ -1,7 +1,6 @@
 #include "window_description.h"
 
-#include "platform/linux/window_layer.h"
-#include "platform/platform.h"
+#include "platform/linux_shared/window_layer.h"
 
 namespace platform::hyprland {
 
@@ -11,20 +10,16 @@ std::int64_t windowLayer(const Client& client) {
   return linux_desktop::windowLayer(traits);
 }
 
-platform::Value describeWindow(const SessionWindow& window) {
+linux_desktop::WindowFacts windowFacts(const SessionWindow& window) {
   const Client& c = window.client;
-  platform::Value::Dict description;
-  description.emplace(platform::kWindowOwnerPid, platform::Value(c.pid));
-  if (!window.onScreen) return platform::Value(std::move(description));
-
-  description.emplace(platform::kWindowLayer, platform::Value(windowLayer(c)));
-  if (c.visible == false && c.acceptsInput == true)
-    description.emplace(platform::kWindowAlpha, platform::Value(0.0));
-  description.emplace(platform::kWindowBounds,
-                      platform::Value(platform::Value::Dict{
-                          {platform::kBoundsWidth, platform::Value(c.width)},
-                          {platform::kBoundsHeight, platform::Value(c.height)}}));
-  return platform::Value(std::move(description));
+  linux_desktop::WindowFacts facts;
+  facts.ownerPid = c.pid;
+  if (!window.onScreen) return facts;
+  facts.onScreen = true;
+  facts.layer = windowLayer(c);
+  if (c.visible == false && c.acceptsInput == true) facts.alpha = 0.0;
+  facts.size = {platform::Value(c.width), platform::Value(c.height)};
+  return facts;
 }
 
 }  // namespace platform::hyprland

@@ -1,9 +1,9 @@
-// A window of the session as the platform's window description.
+// A window of the session as the facts every Linux backend describes.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/value.h"
+#include "platform/linux_shared/window_facts.h"
 #include "reply_decoding.h"
 
 namespace platform::hyprland {
@@ -12,10 +12,10 @@ namespace platform::hyprland {
 // Linux layer table puts _NET_WM_STATE_ABOVE. Hyprland names no window types.
 std::int64_t windowLayer(const Client& client);
 
-// Owner, layer, bounds (the size Hyprland gives, which has no border or decoration in it) and,
-// only where Hyprland says it, alpha: a window mapped and accepting input that Hyprland does not
-// call visible is fully transparent (alpha 0); no alpha otherwise, since Hyprland names no
-// opacity. A window not on screen has no layer or bounds, as a window off screen on X11.
-platform::Value describeWindow(const SessionWindow& window);
+// Owner, layer, size (as Hyprland gives it, no border or decoration in it) and, only where
+// Hyprland says it, alpha: a window mapped and accepting input that Hyprland does not call
+// visible is fully transparent (alpha 0); no alpha otherwise, since Hyprland names no opacity. A
+// window not on screen is off screen, as on X11.
+linux_desktop::WindowFacts windowFacts(const SessionWindow& window);
 
 }  // namespace platform::hyprland

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/linux/user_socket.h"
+#include "platform/linux_shared/user_socket.h"
 
 namespace platform::sway {
 
@@ -30,7 +30,7 @@ std::uint32_t getLittleEndian(const char* in) {
 
 // Sends or receives all size bytes, waiting for the socket whenever it is not ready; false at
 // the deadline, on the peer's close or on any failure.
-bool transferAll(int fd, char* data, std::size_t size, bool sending, std::int64_t deadlineNs) {
+bool transferAll(int fd, char* data, std::size_t size, bool sending, Deadline deadline) {
   while (size > 0) {
     ssize_t n = sending ? send(fd, data, size, MSG_NOSIGNAL) : recv(fd, data, size, 0);
     if (n > 0) {
@@ -39,7 +39,7 @@ bool transferAll(int fd, char* data, std::size_t size, bool sending, std::int64_
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!linux_desktop::awaitReady(fd, sending ? POLLOUT : POLLIN, deadlineNs)) return false;
+      if (!linux_desktop::awaitReady(fd, sending ? POLLOUT : POLLIN, deadline)) return false;
     } else {
       return false;
     }
@@ -51,21 +51,21 @@ bool transferAll(int fd, char* data, std::size_t size, bool sending, std::int64_
 
 int connectIpc(const char* path) { return linux_desktop::connectUserSocket(path); }
 
-std::optional<std::string> exchange(int fd, std::uint32_t type, std::int64_t deadlineNs) {
+std::optional<std::string> exchange(int fd, std::uint32_t type, Deadline deadline) {
   if (fd < 0) return std::nullopt;
   char header[kHeaderSize];
   std::memcpy(header, kMagic, kMagicSize);
   putLittleEndian(0, header + kMagicSize);
   putLittleEndian(type, header + kMagicSize + 4);
-  if (!transferAll(fd, header, kHeaderSize, true, deadlineNs)) return std::nullopt;
+  if (!transferAll(fd, header, kHeaderSize, true, deadline)) return std::nullopt;
 
-  if (!transferAll(fd, header, kHeaderSize, false, deadlineNs)) return std::nullopt;
+  if (!transferAll(fd, header, kHeaderSize, false, deadline)) return std::nullopt;
   if (std::memcmp(header, kMagic, kMagicSize) != 0) return std::nullopt;
   std::uint32_t length = getLittleEndian(header + kMagicSize);
   if (length > kMaxReplyBytes || getLittleEndian(header + kMagicSize + 4) != type)
     return std::nullopt;
   std::string payload(length, '\0');
-  if (!transferAll(fd, payload.data(), length, false, deadlineNs)) return std::nullopt;
+  if (!transferAll(fd, payload.data(), length, false, deadline)) return std::nullopt;
   return payload;
 }
 

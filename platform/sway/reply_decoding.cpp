@@ -5,7 +5,7 @@
 
 #include <limits>
 
-#include "platform/linux/utf8_repair.h"
+#include "platform/linux_shared/utf8_repair.h"
 
 namespace platform::sway {
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/value.h"
+#include "platform/linux_shared/window_facts.h"
 #include "probe_session.h"
 
 namespace platform::x11 {
@@ -54,7 +54,7 @@ std::vector<WindowDescription> fetchWindowDetails(const ProbeSession& session,
                                                   const ListContext& context,
                                                   std::span<const xcb_window_t> windows);
 
-// The window as the seam's list gives it: owner, and layer, alpha and bounds when on screen.
-platform::Value describeWindow(std::int32_t ownerPid, const WindowDescription& window);
+// The window's facts as the seam's list gives them: owner, and layer, alpha and size when on screen.
+linux_desktop::WindowFacts windowFacts(std::int32_t ownerPid, const WindowDescription& window);
 
 }  // namespace platform::x11

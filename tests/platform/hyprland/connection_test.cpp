@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "platform/hyprland/connection.h"
-#include "platform/posix/monotonic_clock.h"
+#include "platform/posix/deadline.h"
 
 namespace {
 
@@ -59,8 +59,7 @@ Exchange runAgainst(const Script& script, std::chrono::milliseconds deadline = 2
     if (script.closeAfter) shutdown(fds[1], SHUT_RDWR);
   });
   auto before = std::chrono::steady_clock::now();
-  out.result = hyprland::request(fds[0], "j/activewindow",
-                                 platform::posix::monotonicNowNs() + std::int64_t{deadline.count()} * 1'000'000);
+  out.result = hyprland::request(fds[0], "j/activewindow", platform::posix::Deadline::in(deadline));
   out.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                     before);
   out.clientClosed = fcntl(fds[0], F_GETFD) == -1;
@@ -98,7 +97,7 @@ TEST(HyprlandSocket, GivesUpAtTheDeadline) {
     EXPECT_LT(e.took, 1200ms) << "the deadline bounds the whole request";
     EXPECT_TRUE(e.clientClosed);
   }
-  EXPECT_FALSE(hyprland::request(-1, "j/clients", platform::posix::monotonicNowNs() + 1'000'000'000));
+  EXPECT_FALSE(hyprland::request(-1, "j/clients", platform::posix::Deadline::in(1s)));
 }
 
 TEST(HyprlandSocket, PathFromTheSignature) {
@@ -168,7 +167,7 @@ TEST_F(HyprlandSocketPath, TrustsOnlyAPathOfOurOwn) {
   EXPECT_FALSE(hyprland::isOwnSocketPath(runtime, path));
 }
 
-// A listener of another user in our own path: tests/platform/linux/user_socket_test.cpp.
+// A listener of another user in our own path: tests/platform/linux_shared/user_socket_test.cpp.
 TEST_F(HyprlandSocketPath, RefusesWhatAnotherUserOwns) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to own files as another user";
   listener = listenAt(path);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/hyprland/window_description.h"
-#include "platform/linux/window_layer.h"
+#include "platform/linux_shared/window_layer.h"
 #include "platform/platform.h"
 
 namespace {
@@ -40,7 +40,7 @@ TEST(HyprlandWindowDescription, LayerFromPinnedOnly) {
 }
 
 TEST(HyprlandWindowDescription, OnScreenWindowHasLayerAndBounds) {
-  Value d = hyprland::describeWindow(onScreen(77));
+  Value d = platform::linux_desktop::describeWindow(hyprland::windowFacts(onScreen(77)));
   ASSERT_TRUE(platform::readDict(&d));
   EXPECT_EQ(platform::readInt32(entry(d, platform::kWindowOwnerPid)), 77);
   EXPECT_EQ(platform::readInt64(entry(d, platform::kWindowLayer)), 0);
@@ -68,7 +68,7 @@ TEST(HyprlandWindowDescription, AlphaOnlyWhereHyprlandSaysIt) {
     hyprland::SessionWindow w = onScreen(5);
     w.client.visible = c.visible;
     w.client.acceptsInput = c.acceptsInput;
-    Value d = hyprland::describeWindow(w);
+    Value d = platform::linux_desktop::describeWindow(hyprland::windowFacts(w));
     EXPECT_EQ(platform::readNumber(entry(d, platform::kWindowAlpha)), c.alpha);
   }
 }
@@ -76,7 +76,7 @@ TEST(HyprlandWindowDescription, AlphaOnlyWhereHyprlandSaysIt) {
 TEST(HyprlandWindowDescription, OffScreenWindowHasOnlyItsOwner) {
   hyprland::SessionWindow w = onScreen(5);
   w.onScreen = false;
-  Value d = hyprland::describeWindow(w);
+  Value d = platform::linux_desktop::describeWindow(hyprland::windowFacts(w));
   ASSERT_TRUE(platform::readDict(&d));
   EXPECT_EQ(platform::readDict(&d)->size(), 1u);
   EXPECT_EQ(platform::readInt32(entry(d, platform::kWindowOwnerPid)), 5);
