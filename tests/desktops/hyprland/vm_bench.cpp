@@ -54,7 +54,13 @@ int main(int argc, char** argv) {
   asUser("setsid xterm -e sh >/dev/null 2>&1 </dev/null & sleep 3; "
          "setsid foot >/dev/null 2>&1 </dev/null & sleep 3",
          30s);
-  std::printf("probe line with foot in front: %s", asUser(probe, 10s).out.c_str());
+  // Timed once foot is in front as the probe sees it (a new window takes seconds under emulation).
+  std::string line;
+  for (int i = 0; i < 30 && line.find("foot") == std::string::npos; ++i) {
+    line = asUser(probe, 10s).out;
+    if (line.find("foot") == std::string::npos) std::this_thread::sleep_for(1s);
+  }
+  std::printf("probe line: %s", line.c_str());
   const std::string runs = argv[6];
   hyprlandtest::GuestResult r = asUser(
       hyperfine + " -N --warmup 10 --runs " + runs + " --export-markdown /tmp/bench.md -n activeprobe " +
