@@ -55,14 +55,7 @@ std::optional<FocusedWindows> decodeFocusedWindows(DBusMessage* message) {
 }
 
 std::optional<PointerReading> decodePointer(DBusMessage* message) {
-  if (!carries(message, DBUS_TYPE_BOOLEAN_AS_STRING DBUS_TYPE_UINT64_AS_STRING))
-    return std::nullopt;
-  DBusMessageIter iter;
-  dbus_message_iter_init(message, &iter);
-  PointerReading reading;
-  reading.primaryDown = readBool(&iter);
-  reading.dragCount = readBasic<dbus_uint64_t>(&iter);
-  return reading;
+  return dbus::decodePointerReading(message);
 }
 
 }  // namespace platform::gnome
