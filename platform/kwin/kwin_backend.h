@@ -13,7 +13,7 @@ namespace platform::kwin {
 // Takes over the run's bus connection from the desktop choice, with the unique name owning
 // org.kde.KWin.
 void useCompositor(DBusConnection* conn, const std::string& owner);
-// Closes it: a sentry reads X11 under KWin, and keeps no connection it never reads.
+// Closes it.
 void dropConnection();
 
 // One query answers both, within queryMs from the first of them, then ownersMs for Xwayland's
@@ -21,5 +21,11 @@ void dropConnection();
 // describes no others), eagerly.
 platform::AppRef frontmostApplication(int queryMs, int ownersMs);
 std::optional<platform::Value> copyOnScreenWindowList(int queryMs, int ownersMs);
+
+// The sentry's side: our module's pointer state, kept from its signals, beside Xwayland's
+// reading. watchDrags() also lets the run loop sleep through idle ticks.
+void watchDrags();
+std::uint64_t pressedMouseButtons();
+std::int64_t changeCount();
 
 }  // namespace platform::kwin

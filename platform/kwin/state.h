@@ -7,18 +7,22 @@
 #include <optional>
 #include <string>
 
+#include "platform/dbus/companion_drag_watch.h"
 #include "reply_decoding.h"
 
 namespace platform::kwin {
 
 struct State {
-  // The desktop choice's bus connection, closed once the query is done; null without one.
+  // The desktop choice's bus connection, closed once the probe's query is done, kept by a
+  // sentry (its module watch); null without one.
   DBusConnection* connection = nullptr;
   // The unique name owning org.kde.KWin, as the choice found it.
   std::string kwinOwner;
   // The query is asked at the first of the probe's questions, once.
   bool asked = false;
   std::optional<KwinAnswer> answer;
+  // The sentry's view of our KWin module, on the same connection.
+  dbus::CompanionWatch drags;
 };
 
 // The process's one KWin state.

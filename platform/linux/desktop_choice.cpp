@@ -79,8 +79,7 @@ const DesktopBackend kGnomeWithoutExtension = {
 };
 #endif
 
-// sway and KWin tell the probe; neither tells anyone of the mouse, so drags are seen through
-// Xwayland, as on X11.
+// sway tells the probe, and no one of the mouse, so drags are seen through Xwayland, as on X11.
 #if DESKTOP_PROBES_WITH_SWAY
 const DesktopBackend kSway = {
     [] { return sway::frontmostApplication(kSwayQueryMs, kXwaylandOwnersMs); },
@@ -92,15 +91,13 @@ const DesktopBackend kSway = {
 #endif
 
 #if DESKTOP_PROBES_WITH_KWIN
+// KWin's sentry follows our module when it answers (and when it appears later), beside Xwayland.
 const DesktopBackend kKwin = {
     [] { return kwin::frontmostApplication(kKwinQueryMs, kXwaylandOwnersMs); },
     [] { return kwin::copyOnScreenWindowList(kKwinQueryMs, kXwaylandOwnersMs); },
-    kX11.pressedMouseButtons,
-    [] {
-      kwin::dropConnection();
-      kX11.watchDrags();
-    },
-    kX11.changeCount,
+    kwin::pressedMouseButtons,
+    kwin::watchDrags,
+    kwin::changeCount,
 };
 #endif
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/platform.h"
+#include "platform/posix/quiet_period.h"
 
 namespace platform::x11 {
 
@@ -15,5 +16,8 @@ std::uint64_t pressedMouseButtons();
 // The drag selection's watch, started once; the count of its takeovers since then.
 void watchDrags();
 std::int64_t changeCount();
+// The watch's quiet period (platform/posix/quiet_period.h), for a backend that reads it beside
+// a source of its own; watchDrags() installs it as the run loop's.
+std::optional<platform::posix::QuietPeriod> dragQuietPeriod();
 
 }  // namespace platform::x11
