@@ -18,6 +18,9 @@
 //   calls [MEMBER]                   how many calls of MEMBER came in (every member's: all)
 //   flood KIB_PER_SECOND             method calls to the watchers at that rate from a third
 //                                    connection, until "flood 0"
+//   as-kwin                          from now on our KWin module inside KWin (org.kde.KWin and
+//                                    org.desktopprobes.KWin, its object and interface, version 1):
+//                                    the watch is the same (give it before owning any name)
 #include <dbus/dbus.h>
 #include <unistd.h>
 
@@ -37,10 +40,11 @@
 
 namespace {
 
-constexpr const char* kName = "org.desktopprobes.Shell";
-constexpr const char* kShellName = "org.gnome.Shell";
-constexpr const char* kPath = "/org/desktopprobes/Shell";
-constexpr const char* kInterface = "org.desktopprobes.Shell1";
+const char* kName = "org.desktopprobes.Shell";
+const char* kShellName = "org.gnome.Shell";
+const char* kPath = "/org/desktopprobes/Shell";
+const char* kInterface = "org.desktopprobes.Shell1";
+constexpr const char* kKwinModulePath = "/org/desktopprobes/KWin";
 
 struct WindowRow {
   dbus_uint32_t type;
@@ -281,6 +285,12 @@ std::string run(DBusConnection* conn, DBusConnection* forger, const std::string&
     in >> kibPerSecond;
     stopFlood();
     if (kibPerSecond > 0) flood.thread = std::thread(floodCalls, state.watchers, kibPerSecond);
+  } else if (command == "as-kwin") {
+    kName = "org.desktopprobes.KWin";
+    kShellName = "org.kde.KWin";
+    kPath = kKwinModulePath;
+    kInterface = "org.desktopprobes.KWin1";
+    state.version = 1;
   } else {
     return "unknown";
   }
@@ -296,7 +306,9 @@ int main() {
   if (!conn || !forger) return 1;
   DBusObjectPathVTable vtable{};
   vtable.message_function = onCall;
-  if (!dbus_connection_register_object_path(conn, kPath, &vtable, nullptr)) return 1;
+  if (!dbus_connection_register_object_path(conn, kPath, &vtable, nullptr) ||
+      !dbus_connection_register_object_path(conn, kKwinModulePath, &vtable, nullptr))
+    return 1;
   testsupport::serveCommands({conn, forger},
                              [&](const std::string& line) { return run(conn, forger, line); });
   stopFlood();
