@@ -6,13 +6,15 @@
 #include <optional>
 #include <string>
 
+#include "platform/dbus/session_bus.h"
 #include "platform/platform.h"
 
 namespace platform::kwin {
 
 // Takes over the run's bus connection from the desktop choice, with the unique name owning
-// org.kde.KWin.
-void useCompositor(DBusConnection* conn, const std::string& owner);
+// org.kde.KWin and our module's reply to FocusedWindows() when the choice trusted it (null when
+// the module is absent, disabled or of another version: the script answers then).
+void useCompositor(DBusConnection* conn, const std::string& owner, dbus::Message moduleFocused);
 // Closes it.
 void dropConnection();
 

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "connection.h"
+#include "module_reply.h"
+#include "platform/x11/server_owners.h"
 #include "platform/dbus/session_bus.h"
 #include "platform/linux/running_app.h"
 #include "platform/posix/monotonic_clock.h"
@@ -22,18 +24,25 @@ void ask(int queryMs, int ownersMs) {
   State& s = state();
   if (s.asked) return;
   s.asked = true;
-  if (s.connection)
+  if (std::optional<KwinAnswer> module = readModuleAnswer(s.moduleFocused.get())) {
+    s.answer = withServerOwners(std::move(*module), [&](std::span<const std::uint32_t> windows) {
+      return x11::serverOwnersOf(windows, ownersMs * kNsPerMs);
+    });
+  } else if (s.connection) {
     s.answer = askKwin(s.connection, s.kwinOwner,
                        platform::posix::monotonicNowNs() + queryMs * kNsPerMs, ownersMs * kNsPerMs);
+  }
+  s.moduleFocused.reset();
   dropConnection();
 }
 
 }  // namespace
 
-void useCompositor(DBusConnection* conn, const std::string& owner) {
+void useCompositor(DBusConnection* conn, const std::string& owner, dbus::Message moduleFocused) {
   dropConnection();
   state().connection = conn;
   state().kwinOwner = owner;
+  state().moduleFocused = std::move(moduleFocused);
 }
 
 void dropConnection() { platform::dbus::closeSessionBus(state().connection); }

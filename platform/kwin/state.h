@@ -18,6 +18,9 @@ struct State {
   DBusConnection* connection = nullptr;
   // The unique name owning org.kde.KWin, as the choice found it.
   std::string kwinOwner;
+  // Our module's FocusedWindows() reply from KWin's connection, when the choice trusted one: the
+  // probe's answer, with no script.
+  dbus::Message moduleFocused;
   // The query is asked at the first of the probe's questions, once.
   bool asked = false;
   std::optional<KwinAnswer> answer;

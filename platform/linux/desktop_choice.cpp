@@ -144,7 +144,7 @@ const Candidate kCandidates[] = {
 #endif
 #if DESKTOP_PROBES_WITH_KWIN
     {[] { return inWaylandSession() && !bus().kwin.empty(); }, &kKwin,
-     [](BusDesktops& b) { kwin::useCompositor(b.conn, b.kwin); }},
+     [](BusDesktops& b) { kwin::useCompositor(b.conn, b.kwin, std::move(b.kwinModuleFocused)); }},
 #endif
     {[] { return true; }, &kX11, nullptr},
 };

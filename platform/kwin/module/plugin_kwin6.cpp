@@ -6,6 +6,9 @@
 #include <input_event_spy.h>
 #include <plugin.h>
 #include <wayland_server.h>
+#include <window.h>
+#include <workspace.h>
+#include <x11window.h>
 
 #include "seat_drags.h"
 #include "watch_service.h"
@@ -29,7 +32,8 @@ class Kwin6Module : public KWin::Plugin {
  public:
   Kwin6Module()
       : spy_(service_),
-        service_(new WatchService({[this] { return install(); }, [this] { remove(); }}, this)) {}
+        service_(new WatchService(
+            {[this] { return install(); }, [this] { remove(); }, [] { return focused(); }}, this)) {}
 
   // The service first: its end removes the hooks, which still need this object's members.
   ~Kwin6Module() override {
@@ -51,6 +55,38 @@ class Kwin6Module : public KWin::Plugin {
   void remove() {
     KWin::input()->uninstallInputEventSpy(&spy_);
     disconnect(drags_);
+  }
+
+  static uint x11Id(const KWin::Window* w) {
+    const auto* x11 = qobject_cast<const KWin::X11Window*>(w);
+    return x11 ? static_cast<uint>(x11->window()) : 0;
+  }
+
+  static FocusedAnswer focused() {
+    FocusedAnswer answer;
+    KWin::Window* active = KWin::workspace()->activeWindow();
+    if (!active) return answer;
+    answer.pid = active->pid() > 0 ? active->pid() : 0;
+    const bool activeX11 = x11Id(active) > 0;
+    const auto pidOf = [](const KWin::Window* w) { return static_cast<int>(w->pid()); };
+    for (KWin::Window* w : KWin::workspace()->windows()) {
+      if (w->isDeleted() || w->isUnmanaged()) continue;
+      if (!belongsToAnswer<const KWin::Window*>(w, active, answer.pid, activeX11, pidOf, x11Id))
+        continue;
+      const QRectF frame = w->frameGeometry();
+      using namespace flag;
+      const uint flags = (w == active ? kActive : 0) | (x11Id(w) > 0 ? kX11 : 0) |
+                         (w->isNormalWindow() ? kNormal : 0) | (w->isDialog() ? kDialog : 0) |
+                         (w->isDock() ? kDock : 0) | (w->isSplash() ? kSplash : 0) |
+                         (w->isUtility() ? kUtility : 0) | (w->isToolbar() ? kToolbar : 0) |
+                         (w->isMenu() ? kMenu : 0) | (w->isNotification() ? kNotification : 0) |
+                         (w->isPopupWindow() ? kPopup : 0) | (w->keepAbove() ? kKeepAbove : 0) |
+                         (w->keepBelow() ? kKeepBelow : 0) | (w->isMinimized() ? kMinimized : 0) |
+                         (w->isOnCurrentDesktop() ? kOnCurrentDesktop : 0) |
+                         (w->isOnCurrentActivity() ? kOnCurrentActivity : 0);
+      answer.windows.append({flags, x11Id(w), w->opacity(), frame.width(), frame.height()});
+    }
+    return answer;
   }
 
   ButtonSpy spy_;

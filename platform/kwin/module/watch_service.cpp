@@ -3,6 +3,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusMetaType>
 #include <QDBusServiceWatcher>
 
 namespace desktopprobes {
@@ -25,6 +26,8 @@ WatchService::WatchService(PointerHooks hooks, QObject* parent)
       bus_(QDBusConnection::sessionBus()),
       hooks_(std::move(hooks)),
       departures_(new QDBusServiceWatcher(this)) {
+  qDBusRegisterMetaType<ProbeWindow>();
+  qDBusRegisterMetaType<QList<ProbeWindow>>();
   departures_->setConnection(bus_);
   departures_->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
   connect(departures_, &QDBusServiceWatcher::serviceUnregistered, this,
@@ -56,6 +59,12 @@ bool WatchService::Watch(qulonglong& dragCount) {
 }
 
 void WatchService::Unwatch() { removeWatcher(message().service()); }
+
+int WatchService::FocusedWindows(QList<ProbeWindow>& windows) {
+  FocusedAnswer answer = hooks_.focused ? hooks_.focused() : FocusedAnswer{};
+  windows = std::move(answer.windows);
+  return answer.pid;
+}
 
 void WatchService::addWatcher(const QString& name) {
   if (name.isEmpty() || watchers_.contains(name)) return;

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+#include "focused_windows.h"
+
 class QDBusServiceWatcher;
 
 namespace desktopprobes {
@@ -23,9 +25,11 @@ inline constexpr unsigned kInterfaceVersion = 1;
 // What the compositor side gives the service: hooks that start and stop feeding it, installed only
 // while someone watches, so with no watcher nothing of ours runs on KWin's input path.
 // install returns whether the primary button is down right then (false where KWin cannot say).
+// focused answers the probe's question (read-only, nothing kept).
 struct PointerHooks {
   std::function<bool()> install;
   std::function<void()> remove;
+  std::function<FocusedAnswer()> focused;
 };
 
 class WatchService : public QObject, protected QDBusContext {
@@ -39,6 +43,10 @@ class WatchService : public QObject, protected QDBusContext {
               "      <arg name=\"dragCount\" direction=\"out\" type=\"t\"/>\n"
               "    </method>\n"
               "    <method name=\"Unwatch\"/>\n"
+              "    <method name=\"FocusedWindows\">\n"
+              "      <arg name=\"pid\" direction=\"out\" type=\"i\"/>\n"
+              "      <arg name=\"windows\" direction=\"out\" type=\"a(uuddd)\"/>\n"
+              "    </method>\n"
               "    <signal name=\"PointerChanged\">\n"
               "      <arg name=\"primaryDown\" type=\"b\"/>\n"
               "      <arg name=\"dragCount\" type=\"t\"/>\n"
@@ -57,6 +65,7 @@ class WatchService : public QObject, protected QDBusContext {
   Q_SCRIPTABLE uint Version();
   Q_SCRIPTABLE bool Watch(qulonglong& dragCount);
   Q_SCRIPTABLE void Unwatch();
+  Q_SCRIPTABLE int FocusedWindows(QList<desktopprobes::ProbeWindow>& windows);
 
  private:
   void addWatcher(const QString& name);

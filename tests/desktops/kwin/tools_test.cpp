@@ -677,25 +677,27 @@ void expectQuietEnd(RunningChild& sentry) {
 }
 
 // First, before any application runs: nothing of the module wakes KWin while nobody watches, nor
-// while a watcher waits and nobody touches the mouse (nothing polls).
+// while a watcher waits and nobody touches the mouse (nothing polls). KWin wakes now and then for
+// its own reasons: a state's figure is its quietest second of five, which a poll never has.
 TEST_F(ModuleUnderKwin, IdleCostsKwinNothing) {
-  auto switchesIn = [](std::chrono::milliseconds span) {
-    const long before = kwinContextSwitches();
-    std::this_thread::sleep_for(span);
-    return kwinContextSwitches() - before;
+  auto quietestSecond = [] {
+    long least = -1;
+    for (int i = 0; i < 5; ++i) {
+      const long before = kwinContextSwitches();
+      std::this_thread::sleep_for(1s);
+      const long in = kwinContextSwitches() - before;
+      if (least < 0 || in < least) least = in;
+    }
+    return least;
   };
-  auto switchesIn3s = [&] { return switchesIn(3s); };
-  // KWin settles after the session's start and the module's load first.
-  for (int i = 0; i < 20 && switchesIn(1s) > 0; ++i) {
-  }
-  const long nobody = switchesIn3s();
+  const long nobody = quietestSecond();
   RunningChild sentry = startSentry();
-  std::this_thread::sleep_for(500ms);
-  const long watched = switchesIn3s();
-  std::printf("KWin context switches in 3 s idle: %ld with nobody watching, %ld watched\n", nobody,
-              watched);
-  EXPECT_LE(nobody, 3);
-  EXPECT_LE(watched, 3);
+  const long watched = quietestSecond();
+  std::printf("KWin context switches in its quietest idle second: %ld with nobody watching, %ld "
+              "watched\n",
+              nobody, watched);
+  EXPECT_LE(nobody, 1);
+  EXPECT_LE(watched, 1);
   expectQuietEnd(sentry);
 }
 
