@@ -445,10 +445,13 @@ void activateX11(const std::string& window, const std::string& pid) {
       << window << " of " << pid << " not active";
 }
 
-TEST_F(ToolsUnderKwin, ProbeNamesWhatIsInFront) {
+// The probe's cases, run by the script (no module) and by the module; probe runs one.
+// withX11Ids: the answer has every X11 window's id (the module; the script on KWin 5 only), so an
+// X11 process's other window than the active one counts.
+void probeNamesWhatIsInFront(bool withX11Ids, const std::function<ChildResult()>& probe) {
   std::vector<WindowClient> clients;
   const std::string clientPath = insideWindowClient;
-  const std::vector<ProbeCase> cases = {
+  std::vector<ProbeCase> cases = {
       {"nothing focused", [] { return ""; }, false},
       {"an Xwayland xterm in front",
        [] {
@@ -510,8 +513,21 @@ TEST_F(ToolsUnderKwin, ProbeNamesWhatIsInFront) {
        },
        true},
   };
-  testsupport::runProbeCases(cases, [] { return runInSession(session, {insideProbe}); });
+  if (withX11Ids)
+    cases.push_back({"one process: a big window on screen, a small one active",
+                     [&] {
+                       clients.push_back(
+                           startWindowClient("self", 2, {"--size", "400x300", "--size", "30x30"}));
+                       activateX11(clients.back().windows.back(), clients.back().pid());
+                       return clientPath;
+                     },
+                     true});
+  testsupport::runProbeCases(cases, probe);
   for (WindowClient& client : clients) testsupport::finishChild(client.child, 5s);
+}
+
+TEST_F(ToolsUnderKwin, ProbeNamesWhatIsInFront) {
+  probeNamesWhatIsInFront(generation() == "5", [] { return runInSession(session, {insideProbe}); });
 }
 
 // A frozen compositor: the default line within a second, and, once resumed, no script left.
@@ -699,6 +715,15 @@ TEST_F(ModuleUnderKwin, IdleCostsKwinNothing) {
   EXPECT_LE(nobody, 1);
   EXPECT_LE(watched, 1);
   expectQuietEnd(sentry);
+}
+
+// The probe answered by the module alone: its runtime directory, open to others here, is one the
+// script path refuses to write a script in.
+TEST_F(ModuleUnderKwin, ProbeNamesWhatIsInFront) {
+  runInSession(session, {"sh", "-c", "rm -rf /tmp/dp-open && mkdir -m 0755 /tmp/dp-open"});
+  probeNamesWhatIsInFront(true, [] {
+    return runInSession(session, {"env", "XDG_RUNTIME_DIR=/tmp/dp-open", insideProbe});
+  });
 }
 
 // Native drags are reported through the module, clicks never; an X11 drag, which Xwayland sees
