@@ -19,13 +19,17 @@ constexpr int kReadsPerTick = 16;
 
 using platform::posix::monotonicNowNs;
 
+// The companion announces a press before the drag it starts, and one reading telling of both
+// puts the press first; a press is taken as begun only when the owner's earlier reading had the
+// button up, not from the first reading of a new owner.
 void apply(CompanionWatch& w, const PointerReading& reading) {
+  if (!reading.primaryDown) w.countAtPress.reset();
+  else if (w.hasOwnerCount && !w.primaryDown) w.countAtPress = w.count;
   if (w.hasOwnerCount && reading.dragCount > w.ownerCount)
     w.count = static_cast<std::int64_t>(static_cast<std::uint64_t>(w.count) +
                                         (reading.dragCount - w.ownerCount));
   w.hasOwnerCount = true;
   w.ownerCount = reading.dragCount;
-  if (reading.primaryDown && !w.primaryDown) w.pressArrived = true;
   w.primaryDown = reading.primaryDown;
 }
 
@@ -34,6 +38,7 @@ void forgetWatched(CompanionWatch& w) {
   w.watchCall = 0;
   w.hasOwnerCount = false;
   w.primaryDown = false;
+  w.countAtPress.reset();
 }
 
 // A unique connection name, or "": anything else must not become a destination.
@@ -214,12 +219,10 @@ void startWatch(CompanionWatch& w) {
 void takeArrivals(CompanionWatch& w) {
   DBusConnection* conn = connection(w);
   if (!conn) return;
-  w.pressArrived = false;
-  for (int reads = 0; reads < kReadsPerTick && !w.pressArrived; ++reads) {
+  for (int reads = 0; reads < kReadsPerTick; ++reads) {
     if (reads > 0 && !socketHasData(conn)) break;
     dbus_connection_read_write(conn, 0);
-    while (!w.pressArrived &&
-           dbus_connection_get_dispatch_status(conn) == DBUS_DISPATCH_DATA_REMAINS)
+    while (dbus_connection_get_dispatch_status(conn) == DBUS_DISPATCH_DATA_REMAINS)
       dbus_connection_dispatch(conn);
     if (!dbus_connection_get_is_connected(conn)) break;
   }

@@ -59,14 +59,14 @@ struct CompanionWatch {
   std::uint64_t ownerCount = 0;
   bool primaryDown = false;
   std::int64_t count = 0;
-  // Set when a message turns the button from up to down: the dispatch stops there for this tick,
-  // so the press is read before the drag it starts, even when both came in the same tick.
-  bool pressArrived = false;
+  // Our count when the owner told of the press in progress; absent while the button is up, or
+  // when the press began before the owner was watched.
+  std::optional<std::int64_t> countAtPress;
 };
 
 // Starts following the companion (never waits).
 void startWatch(CompanionWatch& watch);
-// Reads and applies what the socket holds without waiting, up to the first press.
+// Reads and applies what the socket holds without waiting.
 void takeArrivals(CompanionWatch& watch);
 // With the button up: until when, and on which descriptor, nothing can change (quiet_period.h).
 std::optional<platform::posix::QuietPeriod> quietPeriod(const CompanionWatch& watch);

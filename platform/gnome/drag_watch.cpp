@@ -1,6 +1,8 @@
 // The sentry's view of the pointer on GNOME: our extension, followed as every companion of ours
 // inside a compositor is (platform/dbus/companion_drag_watch.h), on the connection the probe's
 // calls share.
+#include <optional>
+
 #include "connection.h"
 #include "gnome_backend.h"
 #include "platform/dbus/companion_drag_watch.h"
@@ -36,8 +38,9 @@ std::uint64_t pressedMouseButtons() {
   return drags().primaryDown ? 1 : 0;
 }
 
-// What came in with the last reading of the buttons: reading more here could take the press and
-// the drag it starts in one step, and the sentry would see no change between them.
+// What came in with the last reading of the buttons.
 std::int64_t changeCount() { return drags().count; }
+
+std::optional<std::int64_t> changeCountAtPress() { return drags().countAtPress; }
 
 }  // namespace platform::gnome

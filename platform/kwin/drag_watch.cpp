@@ -26,6 +26,10 @@ dbus::CompanionWatch& module() {
   return w;
 }
 
+std::int64_t sum(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+}
+
 // Quiet only while both are: until the sooner end, woken by either socket.
 std::optional<platform::posix::QuietPeriod> quietPeriod() {
   std::optional<platform::posix::QuietPeriod> x11 = x11::dragQuietPeriod();
@@ -50,9 +54,14 @@ std::uint64_t pressedMouseButtons() {
   return x11::pressedMouseButtons() | (module().primaryDown ? 1 : 0);
 }
 
-std::int64_t changeCount() {
-  return static_cast<std::int64_t>(static_cast<std::uint64_t>(x11::changeCount()) +
-                                   static_cast<std::uint64_t>(module().count));
+std::int64_t changeCount() { return sum(x11::changeCount(), module().count); }
+
+// Where either reading saw the press begin: its count then, with the other's as it stands.
+std::optional<std::int64_t> changeCountAtPress() {
+  const std::optional<std::int64_t> x11AtPress = x11::changeCountAtPress();
+  const std::optional<std::int64_t>& moduleAtPress = module().countAtPress;
+  if (!x11AtPress && !moduleAtPress) return std::nullopt;
+  return sum(x11AtPress.value_or(x11::changeCount()), moduleAtPress.value_or(module().count));
 }
 
 }  // namespace platform::kwin

@@ -29,5 +29,6 @@ std::optional<platform::Value> copyOnScreenWindowList(int queryMs, int ownersMs)
 void watchDrags();
 std::uint64_t pressedMouseButtons();
 std::int64_t changeCount();
+std::optional<std::int64_t> changeCountAtPress();
 
 }  // namespace platform::kwin

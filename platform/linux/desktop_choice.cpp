@@ -58,7 +58,7 @@ using platform::posix::kNsPerMs;
 const DesktopBackend kX11 = {
     x11::frontmostApplication, x11::copyOnScreenWindowList,
     x11::pressedMouseButtons,  x11::watchDrags,
-    x11::changeCount,
+    x11::changeCount,          x11::changeCountAtPress,
 };
 
 #if DESKTOP_PROBES_WITH_GNOME
@@ -68,6 +68,7 @@ const DesktopBackend kGnome = {
     gnome::pressedMouseButtons,
     gnome::watchDrags,
     gnome::changeCount,
+    gnome::changeCountAtPress,
 };
 
 // GNOME's shell runs but our extension does not answer (not enabled yet, the screen locked): the
@@ -75,7 +76,7 @@ const DesktopBackend kGnome = {
 // at any time.
 const DesktopBackend kGnomeWithoutExtension = {
     kX11.frontmostApplication, kX11.copyOnScreenWindowList, gnome::pressedMouseButtons,
-    gnome::watchDrags,         gnome::changeCount,
+    gnome::watchDrags,         gnome::changeCount,          gnome::changeCountAtPress,
 };
 #endif
 
@@ -87,6 +88,7 @@ const DesktopBackend kSway = {
     kX11.pressedMouseButtons,
     kX11.watchDrags,
     kX11.changeCount,
+    kX11.changeCountAtPress,
 };
 #endif
 
@@ -98,6 +100,7 @@ const DesktopBackend kKwin = {
     kwin::pressedMouseButtons,
     kwin::watchDrags,
     kwin::changeCount,
+    kwin::changeCountAtPress,
 };
 #endif
 

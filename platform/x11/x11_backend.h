@@ -13,9 +13,11 @@ platform::AppRef frontmostApplication();
 std::optional<platform::Value> copyOnScreenWindowList();
 std::uint64_t pressedMouseButtons();
 
-// The drag selection's watch, started once; the count of its takeovers since then.
+// The drag selection's watch, started once; the count of its takeovers since then, and that
+// count as it stood at the press in progress when a button event told of its start.
 void watchDrags();
 std::int64_t changeCount();
+std::optional<std::int64_t> changeCountAtPress();
 // The watch's quiet period (platform/posix/quiet_period.h), for a backend that reads it beside
 // a source of its own; watchDrags() installs it as the run loop's.
 std::optional<platform::posix::QuietPeriod> dragQuietPeriod();
