@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "module_interface.h"
 #include "reply_decoding.h"
 
 namespace platform::kwin {
