@@ -12,6 +12,7 @@ namespace platform::kwin {
 namespace {
 
 // The module's flags (platform/kwin/module/focused_windows.h).
+namespace flag {
 enum : std::uint32_t {
   kActive = 1u << 0,
   kX11 = 1u << 1,
@@ -31,8 +32,9 @@ enum : std::uint32_t {
   kOnCurrentActivity = 1u << 15,
   kKnownFlags = (1u << 16) - 1,
 };
+}  // namespace flag
 
-constexpr double kMaxExtent = std::numeric_limits<std::int32_t>::max();
+constexpr double kMaxModuleExtent = std::numeric_limits<std::int32_t>::max();
 
 template <typename T>
 T next(DBusMessageIter* iter) {
@@ -72,28 +74,28 @@ std::optional<KwinAnswer> readModuleAnswer(DBusMessage* reply) {
     const double opacity = next<double>(&fields);
     w.width = next<double>(&fields);
     w.height = next<double>(&fields);
-    if ((flags & ~kKnownFlags) != 0 || (w.x11Window != 0 && !(flags & kX11)) ||
-        !within(opacity, 0, 1) || !within(w.width, 0, kMaxExtent) ||
-        !within(w.height, 0, kMaxExtent))
+    if ((flags & ~flag::kKnownFlags) != 0 || (w.x11Window != 0 && !(flags & flag::kX11)) ||
+        !within(opacity, 0, 1) || !within(w.width, 0, kMaxModuleExtent) ||
+        !within(w.height, 0, kMaxModuleExtent))
       return std::nullopt;
     w.opacity = opacity;
-    w.active = flags & kActive;
+    w.active = flags & flag::kActive;
     actives += w.active ? 1 : 0;
-    w.x11 = flags & kX11;
-    w.normalWindow = flags & kNormal;
-    w.dialog = flags & kDialog;
-    w.dock = flags & kDock;
-    w.splash = flags & kSplash;
-    w.utility = flags & kUtility;
-    w.toolbar = flags & kToolbar;
-    w.menu = flags & kMenu;
-    w.notification = flags & kNotification;
-    w.popupWindow = flags & kPopup;
-    w.keepAbove = flags & kKeepAbove;
-    w.keepBelow = flags & kKeepBelow;
-    w.minimized = flags & kMinimized;
-    w.onDesktop = flags & kOnCurrentDesktop;
-    w.onActivity = flags & kOnCurrentActivity;
+    w.x11 = flags & flag::kX11;
+    w.normalWindow = flags & flag::kNormal;
+    w.dialog = flags & flag::kDialog;
+    w.dock = flags & flag::kDock;
+    w.splash = flags & flag::kSplash;
+    w.utility = flags & flag::kUtility;
+    w.toolbar = flags & flag::kToolbar;
+    w.menu = flags & flag::kMenu;
+    w.notification = flags & flag::kNotification;
+    w.popupWindow = flags & flag::kPopup;
+    w.keepAbove = flags & flag::kKeepAbove;
+    w.keepBelow = flags & flag::kKeepBelow;
+    w.minimized = flags & flag::kMinimized;
+    w.onDesktop = flags & flag::kOnCurrentDesktop;
+    w.onActivity = flags & flag::kOnCurrentActivity;
     answer.windows.push_back(w);
   }
   if (actives > 1) return std::nullopt;
