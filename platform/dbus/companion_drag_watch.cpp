@@ -23,8 +23,10 @@ using platform::posix::monotonicNowNs;
 // puts the press first; a press is taken as begun only when the owner's earlier reading had the
 // button up, not from the first reading of a new owner.
 void apply(CompanionWatch& w, const PointerReading& reading) {
-  if (!reading.primaryDown) w.countAtPress.reset();
-  else if (w.hasOwnerCount && !w.primaryDown) w.countAtPress = w.count;
+  if (!reading.primaryDown)
+    w.countAtPress.reset();
+  else if (w.hasOwnerCount && !w.primaryDown)
+    w.countAtPress = w.count;
   if (w.hasOwnerCount && reading.dragCount > w.ownerCount)
     w.count = static_cast<std::int64_t>(static_cast<std::uint64_t>(w.count) +
                                         (reading.dragCount - w.ownerCount));
@@ -55,8 +57,8 @@ dbus_uint32_t send(DBusConnection* conn, DBusMessage* call) {
 }
 
 DBusMessage* busCall(const char* member, const char* arg) {
-  DBusMessage* call = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS,
-                                                   DBUS_INTERFACE_DBUS, member);
+  DBusMessage* call =
+      dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, member);
   if (call && !dbus_message_append_args(call, DBUS_TYPE_STRING, &arg, DBUS_TYPE_INVALID)) {
     dbus_message_unref(call);
     return nullptr;
@@ -97,9 +99,12 @@ void takeOwnerChange(CompanionWatch& w, DBusConnection* conn, DBusMessage* m) {
   if (!dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &oldOwner,
                              DBUS_TYPE_STRING, &newOwner, DBUS_TYPE_INVALID))
     return;
-  if (std::strcmp(name, w.companion.hostBusName) == 0) w.hostOwner = uniqueNameOrEmpty(newOwner);
-  else if (std::strcmp(name, w.companion.busName) == 0) w.companionOwner = uniqueNameOrEmpty(newOwner);
-  else return;
+  if (std::strcmp(name, w.companion.hostBusName) == 0)
+    w.hostOwner = uniqueNameOrEmpty(newOwner);
+  else if (std::strcmp(name, w.companion.busName) == 0)
+    w.companionOwner = uniqueNameOrEmpty(newOwner);
+  else
+    return;
   followOwners(w, conn);
 }
 

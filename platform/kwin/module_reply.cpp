@@ -65,7 +65,8 @@ std::optional<KwinAnswer> readModuleAnswer(DBusMessage* reply) {
   DBusMessageIter array;
   dbus_message_iter_recurse(&iter, &array);
   int actives = 0;
-  for (; dbus_message_iter_get_arg_type(&array) == DBUS_TYPE_STRUCT; dbus_message_iter_next(&array)) {
+  for (; dbus_message_iter_get_arg_type(&array) == DBUS_TYPE_STRUCT;
+       dbus_message_iter_next(&array)) {
     DBusMessageIter fields;
     dbus_message_iter_recurse(&array, &fields);
     const std::uint32_t flags = next<dbus_uint32_t>(&fields);

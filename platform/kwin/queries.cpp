@@ -1,19 +1,15 @@
 // The probe's questions to KWin. The one query both answers come from is asked at the first of
 // them, on the connection the desktop choice opened, which is closed as soon as it is done.
-#include "kwin_backend.h"
-
-#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "connection.h"
+#include "kwin_backend.h"
 #include "module_reply.h"
-#include "platform/x11/probe_session.h"
-#include "platform/x11/server_owners.h"
-#include "platform/x11/x11_backend.h"
 #include "platform/dbus/session_bus.h"
 #include "platform/linux/running_app.h"
 #include "platform/posix/monotonic_clock.h"
+#include "platform/x11/server_owners.h"
 #include "state.h"
 #include "window_description.h"
 
@@ -63,23 +59,9 @@ std::optional<platform::Value> copyOnScreenWindowList(int queryMs, int ownersMs)
   ask(queryMs, ownersMs);
   const std::optional<KwinAnswer>& answer = state().answer;
   if (!answer) return std::nullopt;
-  // KWin 6 shows a script no X11 id: with an X11 window active, that process's X11 windows are
-  // read from Xwayland itself (owners by X-Resource, and what KWin sets there as its window
-  // manager), on the connection and within the budget its owners were asked with.
-  const bool x11Unnamed = answer->pid > 0 && std::ranges::any_of(answer->windows, [](const KwinWindow& w) {
-    return w.active && w.x11 && w.x11Window == 0;
-  });
   platform::Value::List list;
   list.reserve(answer->windows.size());
-  for (const KwinWindow& w : answer->windows)
-    if (!(x11Unnamed && w.x11)) list.push_back(describeWindow(answer->pid, w));
-  if (x11Unnamed) {
-    x11::setFrontmostPid(answer->pid);
-    std::optional<platform::Value> fromServer = x11::copyOnScreenWindowList();
-    if (fromServer)
-      if (const platform::Value::List* windows = platform::readList(&*fromServer))
-        list.insert(list.end(), windows->begin(), windows->end());
-  }
+  for (const KwinWindow& w : answer->windows) list.push_back(describeWindow(answer->pid, w));
   return platform::Value(std::move(list));
 }
 

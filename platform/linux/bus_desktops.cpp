@@ -40,7 +40,8 @@ BusDesktops openBusAndAskDesktops(std::int64_t deadlineNs) {
 #if DESKTOP_PROBES_WITH_KWIN
   found.kwin = dbus::ownerFrom(dbus::awaitReply(conn, kwinOwner, deadlineNs).get());
   {
-    const std::string module = dbus::ownerFrom(dbus::awaitReply(conn, moduleOwner, deadlineNs).get());
+    const std::string module =
+        dbus::ownerFrom(dbus::awaitReply(conn, moduleOwner, deadlineNs).get());
     dbus::Message versionReply = dbus::awaitReply(conn, moduleVersion, deadlineNs);
     dbus::Message focusedReply = dbus::awaitReply(conn, moduleFocused, deadlineNs);
     auto fromKwin = [&](const dbus::Message& reply) {

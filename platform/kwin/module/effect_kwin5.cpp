@@ -4,7 +4,6 @@
 #include <kwineffects.h>
 
 #include <QCoreApplication>
-
 #include <cstring>
 
 #include "seat_drags.h"
@@ -18,7 +17,8 @@ class Kwin5Module : public KWin::Effect {
  public:
   Kwin5Module()
       : service_(new WatchService(
-            {[this] { return install(); }, [this] { remove(); }, [] { return focused(); }}, this)) {}
+            {[this] { return install(); }, [this] { remove(); }, [] { return focused(); }}, this)) {
+  }
 
   // The service first: its end removes the hooks, which still need this object's members.
   ~Kwin5Module() override { delete service_; }
@@ -31,14 +31,14 @@ class Kwin5Module : public KWin::Effect {
 
  private:
   bool install() {
-    mouse_ = connect(KWin::effects, &KWin::EffectsHandler::mouseChanged, this,
-                     [this](const QPoint&, const QPoint&, Qt::MouseButtons buttons,
-                            Qt::MouseButtons oldButtons, Qt::KeyboardModifiers,
-                            Qt::KeyboardModifiers) {
-                       // Motion comes through here too: only a change of the button counts.
-                       if ((buttons ^ oldButtons) & Qt::LeftButton)
-                         service_->setPrimaryDown(buttons & Qt::LeftButton);
-                     });
+    mouse_ =
+        connect(KWin::effects, &KWin::EffectsHandler::mouseChanged, this,
+                [this](const QPoint&, const QPoint&, Qt::MouseButtons buttons,
+                       Qt::MouseButtons oldButtons, Qt::KeyboardModifiers, Qt::KeyboardModifiers) {
+                  // Motion comes through here too: only a change of the button counts.
+                  if ((buttons ^ oldButtons) & Qt::LeftButton)
+                    service_->setPrimaryDown(buttons & Qt::LeftButton);
+                });
     // KWin 5's Wayland server is a child of the application; the seat is under its display.
     QObject* server = nullptr;
     for (QObject* child : QCoreApplication::instance()->children())
@@ -67,7 +67,8 @@ class Kwin5Module : public KWin::Effect {
     const auto pidOf = [](const KWin::EffectWindow* w) { return static_cast<int>(w->pid()); };
     for (KWin::EffectWindow* w : KWin::effects->stackingOrder()) {
       if (w->isDeleted() || !w->isManaged()) continue;
-      if (!belongsToAnswer<const KWin::EffectWindow*>(w, active, answer.pid, activeX11, pidOf, x11Id))
+      if (!belongsToAnswer<const KWin::EffectWindow*>(w, active, answer.pid, activeX11, pidOf,
+                                                      x11Id))
         continue;
       const QRectF frame = w->frameGeometry();
       using namespace flag;

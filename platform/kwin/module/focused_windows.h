@@ -26,7 +26,7 @@ inline constexpr uint kPopup = 1u << 10;
 inline constexpr uint kKeepAbove = 1u << 11;
 inline constexpr uint kKeepBelow = 1u << 12;
 inline constexpr uint kMinimized = 1u << 13;
-inline constexpr uint kOnCurrentDesktop = 1u << 14;  // or on all
+inline constexpr uint kOnCurrentDesktop = 1u << 14;   // or on all
 inline constexpr uint kOnCurrentActivity = 1u << 15;  // or on all, or none running
 }  // namespace flag
 

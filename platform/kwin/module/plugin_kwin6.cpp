@@ -33,7 +33,8 @@ class Kwin6Module : public KWin::Plugin {
   Kwin6Module()
       : spy_(service_),
         service_(new WatchService(
-            {[this] { return install(); }, [this] { remove(); }, [] { return focused(); }}, this)) {}
+            {[this] { return install(); }, [this] { remove(); }, [] { return focused(); }}, this)) {
+  }
 
   // The service first: its end removes the hooks, which still need this object's members.
   ~Kwin6Module() override {

@@ -1,9 +1,9 @@
 #include "watch_service.h"
 
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDBusMetaType>
 #include <QDBusServiceWatcher>
 
 namespace desktopprobes {
@@ -33,7 +33,8 @@ WatchService::WatchService(PointerHooks hooks, QObject* parent)
   connect(departures_, &QDBusServiceWatcher::serviceUnregistered, this,
           &WatchService::removeWatcher);
   // Only the scriptable slots: the object offers nothing else to the bus.
-  bus_.registerObject(QString::fromLatin1(kObjectPath), this, QDBusConnection::ExportScriptableSlots);
+  bus_.registerObject(QString::fromLatin1(kObjectPath), this,
+                      QDBusConnection::ExportScriptableSlots);
   // Queued behind any other holder (flags 0): our name is trusted only from KWin's own
   // connection anyway. Not waited for: KWin's main thread never blocks on the bus for us.
   bus_.send(busCall(QStringLiteral("RequestName")) << QString::fromLatin1(kBusName) << 0u);

@@ -316,12 +316,11 @@ bool moduleAnswers() {
 
 // Loaded without a restart: an effect on KWin 5, a plugin on 6; KWin's own answer.
 bool loadModule(const std::string& id = "desktopprobes") {
-  const ChildResult r =
-      generation() == "5"
-          ? runInSession(session, {qdbus(), "org.kde.KWin", "/Effects",
-                                   "org.kde.kwin.Effects.loadEffect", id})
-          : runInSession(session, {qdbus(), "org.kde.KWin", "/Plugins",
-                                   "org.kde.KWin.Plugins.LoadPlugin", id});
+  const ChildResult r = generation() == "5"
+                            ? runInSession(session, {qdbus(), "org.kde.KWin", "/Effects",
+                                                     "org.kde.kwin.Effects.loadEffect", id})
+                            : runInSession(session, {qdbus(), "org.kde.KWin", "/Plugins",
+                                                     "org.kde.KWin.Plugins.LoadPlugin", id});
   return trimmed(r.out) == "true";
 }
 
@@ -446,7 +445,9 @@ void activateX11(const std::string& window, const std::string& pid) {
 }
 
 // The probe's cases, run by the script (no module) and by the module; probe runs one.
-void probeNamesWhatIsInFront(const std::function<ChildResult()>& probe) {
+// withX11Ids: the answer has every X11 window's id (the module; the script on KWin 5 only), so an
+// X11 process's other window than the active one counts.
+void probeNamesWhatIsInFront(bool withX11Ids, const std::function<ChildResult()>& probe) {
   std::vector<WindowClient> clients;
   const std::string clientPath = insideWindowClient;
   std::vector<ProbeCase> cases = {
@@ -511,22 +512,21 @@ void probeNamesWhatIsInFront(const std::function<ChildResult()>& probe) {
        },
        true},
   };
-  // An X11 process's other window than the active one: the module names every X11 window, KWin 5
-  // shows a script their ids, and on KWin 6 the probe reads them from Xwayland.
-  cases.push_back({"one process: a big window on screen, a small one active",
-                   [&] {
-                     clients.push_back(
-                         startWindowClient("self", 2, {"--size", "400x300", "--size", "30x30"}));
-                     activateX11(clients.back().windows.back(), clients.back().pid());
-                     return clientPath;
-                   },
-                   true});
+  if (withX11Ids)
+    cases.push_back({"one process: a big window on screen, a small one active",
+                     [&] {
+                       clients.push_back(
+                           startWindowClient("self", 2, {"--size", "400x300", "--size", "30x30"}));
+                       activateX11(clients.back().windows.back(), clients.back().pid());
+                       return clientPath;
+                     },
+                     true});
   testsupport::runProbeCases(cases, probe);
   for (WindowClient& client : clients) testsupport::finishChild(client.child, 5s);
 }
 
 TEST_F(ToolsUnderKwin, ProbeNamesWhatIsInFront) {
-  probeNamesWhatIsInFront([] { return runInSession(session, {insideProbe}); });
+  probeNamesWhatIsInFront(generation() == "5", [] { return runInSession(session, {insideProbe}); });
 }
 
 // A frozen compositor: the default line within a second, and, once resumed, no script left.
@@ -708,9 +708,10 @@ TEST_F(ModuleUnderKwin, IdleCostsKwinNothing) {
   const long nobody = quietestSecond();
   RunningChild sentry = startSentry();
   const long watched = quietestSecond();
-  std::printf("KWin context switches in its quietest idle second: %ld with nobody watching, %ld "
-              "watched\n",
-              nobody, watched);
+  std::printf(
+      "KWin context switches in its quietest idle second: %ld with nobody watching, %ld "
+      "watched\n",
+      nobody, watched);
   EXPECT_LE(nobody, 1);
   EXPECT_LE(watched, 1);
   expectQuietEnd(sentry);
@@ -720,7 +721,7 @@ TEST_F(ModuleUnderKwin, IdleCostsKwinNothing) {
 // script path refuses to write a script in.
 TEST_F(ModuleUnderKwin, ProbeNamesWhatIsInFront) {
   runInSession(session, {"sh", "-c", "rm -rf /tmp/dp-open && mkdir -m 0755 /tmp/dp-open"});
-  probeNamesWhatIsInFront([] {
+  probeNamesWhatIsInFront(true, [] {
     return runInSession(session, {"env", "XDG_RUNTIME_DIR=/tmp/dp-open", insideProbe});
   });
 }
@@ -802,7 +803,8 @@ TEST_F(ModuleUnderKwin, ModuleOfAnotherKwinIsRefused) {
   ASSERT_TRUE(waitFor([] { return !moduleAnswers(); })) << "the module stayed";
   const std::string foreignHere =
       std::filesystem::path(installedModule).replace_filename("desktopprobesother.so");
-  std::filesystem::copy_file(foreign, foreignHere, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(foreign, foreignHere,
+                             std::filesystem::copy_options::overwrite_existing);
   EXPECT_FALSE(loadModule("desktopprobesother")) << "KWin took a module built for KWin " << other;
   std::this_thread::sleep_for(300ms);
   EXPECT_FALSE(moduleAnswers());

@@ -117,10 +117,10 @@ DBusHandlerResult onScriptCall(DBusConnection* conn, DBusMessage* call) {
 
 // The module's flags (platform/kwin/module/focused_windows.h), from the script's JSON keys.
 dbus_uint32_t moduleFlags(const json& w) {
-  static const char* const kKeys[] = {"active",     "x11",         "normalWindow", "dialog",
-                                      "dock",       "splash",      "utility",      "toolbar",
-                                      "menu",       "notification", "popupWindow", "keepAbove",
-                                      "keepBelow",  "minimized",   "onDesktop",    "onActivity"};
+  static const char* const kKeys[] = {"active",    "x11",          "normalWindow", "dialog",
+                                      "dock",      "splash",       "utility",      "toolbar",
+                                      "menu",      "notification", "popupWindow",  "keepAbove",
+                                      "keepBelow", "minimized",    "onDesktop",    "onActivity"};
   dbus_uint32_t flags = 0;
   for (dbus_uint32_t bit = 0; bit < 16; ++bit)
     if (w.value(kKeys[bit], false)) flags |= 1u << bit;

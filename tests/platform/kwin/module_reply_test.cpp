@@ -1,12 +1,12 @@
 // Reading our KWin module's FocusedWindows() reply: exactly its signature and ranges, or nothing.
+#include "platform/kwin/module_reply.h"
+
 #include <dbus/dbus.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 #include <vector>
-
-#include "platform/kwin/module_reply.h"
 
 namespace {
 
@@ -23,11 +23,11 @@ struct Row {
   double opacity, width, height;
 };
 
-constexpr dbus_uint32_t kActive = 1u << 0, kX11 = 1u << 1, kNormal = 1u << 2,
-                        kKeepAbove = 1u << 11, kMinimized = 1u << 13, kOnDesktop = 1u << 14,
-                        kOnActivity = 1u << 15;
+constexpr dbus_uint32_t kActive = 1u << 0, kX11 = 1u << 1, kNormal = 1u << 2, kKeepAbove = 1u << 11,
+                        kMinimized = 1u << 13, kOnDesktop = 1u << 14, kOnActivity = 1u << 15;
 
-Message focused(dbus_int32_t pid, const std::vector<Row>& rows, int type = DBUS_MESSAGE_TYPE_METHOD_RETURN) {
+Message focused(dbus_int32_t pid, const std::vector<Row>& rows,
+                int type = DBUS_MESSAGE_TYPE_METHOD_RETURN) {
   Message m(dbus_message_new(type));
   if (type == DBUS_MESSAGE_TYPE_METHOD_RETURN) dbus_message_set_reply_serial(m.get(), 1);
   if (type == DBUS_MESSAGE_TYPE_ERROR) {
@@ -89,7 +89,8 @@ TEST(KwinModuleReply, RefusesWhatTheModuleNeverSends) {
   cases.push_back({"opacity not a number", focused(1, {{kNormal, 0, nan, 10, 10}})});
   cases.push_back({"a negative width", focused(1, {{kNormal, 0, 1, -1, 10}})});
   cases.push_back({"an endless height", focused(1, {{kNormal, 0, 1, 10, INFINITY}})});
-  cases.push_back({"two active windows", focused(1, {{kActive, 0, 1, 1, 1}, {kActive, 0, 1, 1, 1}})});
+  cases.push_back(
+      {"two active windows", focused(1, {{kActive, 0, 1, 1, 1}, {kActive, 0, 1, 1, 1}})});
   cases.push_back({"an error reply", focused(1, {}, DBUS_MESSAGE_TYPE_ERROR)});
   Message wrong(dbus_message_new(DBUS_MESSAGE_TYPE_METHOD_RETURN));
   dbus_message_set_reply_serial(wrong.get(), 1);
