@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/posix/quiet_period.h"
+#include "pointer_reading.h"
 
 namespace platform::dbus {
 
@@ -25,12 +26,6 @@ struct Companion {
   const char* busName;
   const char* path;
   const char* interface;
-};
-
-// Watch() and PointerChanged: (bt).
-struct PointerReading {
-  bool primaryDown = false;
-  std::uint64_t dragCount = 0;
 };
 
 // A method return or signal carrying exactly (bt); absent otherwise.

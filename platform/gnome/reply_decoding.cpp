@@ -2,6 +2,7 @@
 // signature on receipt, so once the signature is ours each iterator step reads the expected type.
 #include "reply_decoding.h"
 
+#include "platform/dbus/companion_drag_watch.h"
 #include "platform/dbus/session_bus.h"
 
 namespace platform::gnome {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/dbus/companion_drag_watch.h"
+#include "platform/dbus/pointer_reading.h"
 
 namespace platform::gnome {
 

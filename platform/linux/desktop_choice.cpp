@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "chosen_desktop.h"
 #include "desktop_backend.h"
 #include "platform/posix/monotonic_clock.h"
 #include "platform/x11/x11_backend.h"
@@ -173,6 +174,21 @@ const DesktopBackend& choose() {
 const DesktopBackend& chosenBackend() {
   static const DesktopBackend& chosen = choose();
   return chosen;
+}
+
+const char* chosenDesktopName() {
+  const DesktopBackend* chosen = &chosenBackend();
+#if DESKTOP_PROBES_WITH_SWAY
+  if (chosen == &kSway) return "sway";
+#endif
+#if DESKTOP_PROBES_WITH_GNOME
+  if (chosen == &kGnome) return "gnome";
+  if (chosen == &kGnomeWithoutExtension) return "gnome-without-extension";
+#endif
+#if DESKTOP_PROBES_WITH_KWIN
+  if (chosen == &kKwin) return "kwin";
+#endif
+  return "x11";
 }
 
 }  // namespace platform::linux_desktop

@@ -1,5 +1,5 @@
 'use strict';
-// Where the two tools are: a folder the host names, else the platform package that npm installed.
+// Where the tools are (the two and sightcheck): a folder the host names, else the platform package that npm installed.
 const path = require('node:path');
 const { ToolError, codes } = require('./errors');
 
@@ -47,10 +47,14 @@ function toolsDirOf(options) {
   return installedDir;
 }
 
-// Absolute paths of both tools; throws a ToolError when this platform has none.
+// Absolute paths of the tools; throws a ToolError when this platform has none.
 function toolPaths(options) {
   const dir = toolsDirOf(options);
-  return { activeprobe: path.join(dir, 'activeprobe'), grabsentry: path.join(dir, 'grabsentry') };
+  return {
+    activeprobe: path.join(dir, 'activeprobe'),
+    grabsentry: path.join(dir, 'grabsentry'),
+    sightcheck: path.join(dir, 'sightcheck'),
+  };
 }
 
 module.exports = { toolPaths, platformBinDir, outsideAsar, toolsDirVariable, platformPackages };

@@ -9,9 +9,12 @@ const { platformBinDir, outsideAsar } = require('../lib/tool_paths');
 test('the toolsDir option wins over the host variable', (t) => {
   t.after(() => { delete process.env.DESKTOP_PROBES_TOOLS_DIR; });
   process.env.DESKTOP_PROBES_TOOLS_DIR = '/opt/from-env';
-  assert.deepEqual(toolPaths(), { activeprobe: '/opt/from-env/activeprobe', grabsentry: '/opt/from-env/grabsentry' });
+  assert.deepEqual(toolPaths(), {
+    activeprobe: '/opt/from-env/activeprobe', grabsentry: '/opt/from-env/grabsentry', sightcheck: '/opt/from-env/sightcheck',
+  });
   assert.deepEqual(toolPaths({ toolsDir: 'relative' }), {
     activeprobe: path.resolve('relative', 'activeprobe'), grabsentry: path.resolve('relative', 'grabsentry'),
+    sightcheck: path.resolve('relative', 'sightcheck'),
   });
 });
 
