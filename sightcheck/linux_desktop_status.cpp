@@ -42,7 +42,8 @@ std::string statusOfThisDesktop() {
   facts.x11Answers =
       isSet("DISPLAY") && platform::x11::displayAccepts(monotonicNowNs() + kX11CheckMs * kNsPerMs);
 #if SIGHTCHECK_WITH_GNOME
-  if (facts.session == "wayland" && facts.desktop != "sway" && facts.desktop != "kwin")
+  if (facts.session == "wayland" && facts.desktop != "sway" && facts.desktop != "kwin" &&
+      facts.desktop != "kwin-without-module")
     facts.shell = platform::gnome::readShellExtensions(
         kExtensionUuid, monotonicNowNs() + kShellRoundMs * kNsPerMs);
 #endif

@@ -103,6 +103,9 @@ const DesktopBackend kKwin = {
     kwin::changeCount,
     kwin::changeCountAtPress,
 };
+// The same without our module answering (absent, disabled, refused by this KWin, another
+// version): the script answers the probe, and the sentry still follows the module's name.
+const DesktopBackend kKwinWithoutModule = kKwin;
 #endif
 
 [[maybe_unused]] bool inWaylandSession() {
@@ -147,8 +150,10 @@ const Candidate kCandidates[] = {
      [](BusDesktops& b) { gnome::keepShellConnection(b.conn, "", nullptr); }},
 #endif
 #if DESKTOP_PROBES_WITH_KWIN
-    {[] { return inWaylandSession() && !bus().kwin.empty(); }, &kKwin,
+    {[] { return inWaylandSession() && !bus().kwin.empty() && bus().kwinModuleFocused; }, &kKwin,
      [](BusDesktops& b) { kwin::useCompositor(b.conn, b.kwin, std::move(b.kwinModuleFocused)); }},
+    {[] { return inWaylandSession() && !bus().kwin.empty(); }, &kKwinWithoutModule,
+     [](BusDesktops& b) { kwin::useCompositor(b.conn, b.kwin, nullptr); }},
 #endif
     {[] { return true; }, &kX11, nullptr},
 };
@@ -187,6 +192,7 @@ const char* chosenDesktopName() {
 #endif
 #if DESKTOP_PROBES_WITH_KWIN
   if (chosen == &kKwin) return "kwin";
+  if (chosen == &kKwinWithoutModule) return "kwin-without-module";
 #endif
   return "x11";
 }

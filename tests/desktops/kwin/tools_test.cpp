@@ -802,6 +802,16 @@ TEST_F(ModuleUnderKwin, SentryTakesUpTheModuleWhenItComes) {
   expectQuietEnd(sentry);
 }
 
+// sightcheck says what the sentry's drags showed with the module: every drag.
+TEST_F(ModuleUnderKwin, SightcheckSaysEveryDragIsSeen) {
+  testsupport::ChildResult r = testsupport::runInSession(session, {insideSightcheck});
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "{\"desktop\":\"kwin\",\"platform\":\"linux\",\"probe\":\"all\",\"reasons\":"
+            "[],\"sentry\":\"all\",\"session\":\"wayland\"}\n");
+}
+
 // A module built for another KWin release is refused by KWin, and the tools answer as without it.
 // Under a name of its own: KWin keeps a library it once loaded for good, whatever the file becomes.
 TEST_F(ModuleUnderKwin, ModuleOfAnotherKwinIsRefused) {
