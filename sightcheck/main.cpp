@@ -8,8 +8,17 @@
 #include "commands.h"
 #include "status_line.h"
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+  _setmode(_fileno(stdout), _O_BINARY);  // the line ends in \n alone, as everywhere
+#else
   signal(SIGPIPE, SIG_IGN);  // a host that stopped reading ends nothing but the write
+#endif
   const std::string_view command = argc > 1 ? argv[1] : "status";
   std::string line;
   if (argc <= 2 && command == "status") {

@@ -108,10 +108,10 @@ export type Reason =
 export const reasons: readonly Reason[];
 
 export interface DesktopStatus {
-  platform: 'linux' | 'macos';
-  session: 'x11' | 'wayland' | 'none' | 'macos';
+  platform: 'linux' | 'macos' | 'windows';
+  session: 'x11' | 'wayland' | 'none' | 'macos' | 'windows';
   /** The desktop the tools talk to, as they choose it; 'x11' under a compositor they do not speak. */
-  desktop: 'gnome' | 'kwin' | 'sway' | 'x11' | 'none' | 'macos';
+  desktop: 'gnome' | 'kwin' | 'sway' | 'x11' | 'none' | 'macos' | 'windows';
   /** What activeApplication() sees. */
   probe: Sight;
   /** What watchDrags() sees. */

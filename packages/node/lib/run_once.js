@@ -13,7 +13,8 @@ const outputLimit = 1 << 20;
 function runOnce({ tool, file, args = [], signal, timeout, read, lineName, shape }) {
   return new Promise((resolve, reject) => {
     if (signal && signal.aborted) return reject(abortError(signal));
-    const child = spawn(file, args, { stdio: ['ignore', 'pipe', 'ignore'] });
+    // windowsHide: a console program started from a GUI host would open a console window.
+    const child = spawn(file, args, { stdio: ['ignore', 'pipe', 'ignore'], windowsHide: true });
     const chunks = [];
     let size = 0;
     let settled = false;

@@ -20,9 +20,9 @@ const reasons = Object.freeze([
   'x11-display-unreachable',
   'session-bus-unreachable',
 ]);
-const platforms = ['linux', 'macos'];
-const sessions = ['x11', 'wayland', 'none', 'macos'];
-const desktops = ['gnome', 'kwin', 'sway', 'x11', 'none', 'macos'];
+const platforms = ['linux', 'macos', 'windows'];
+const sessions = ['x11', 'wayland', 'none', 'macos', 'windows'];
+const desktops = ['gnome', 'kwin', 'sway', 'x11', 'none', 'macos', 'windows'];
 const sights = ['all', 'x11', 'none'];
 const refusals = ['unsupported-gnome-shell', 'no-gnome-shell', 'no-shipped-extension', 'not-our-folder',
   'no-home', 'write-failed', 'nothing-to-install'];
