@@ -11,7 +11,7 @@ namespace platform::dbus {
 
 namespace {
 
-constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+using platform::posix::kNsPerSecond;
 constexpr std::int64_t kReconnectPauseNs = kNsPerSecond;
 // Reads of the socket within one tick while it holds data: libdbus takes 2 to 4 KiB a read, so
 // this keeps up with about 64 KiB of other traffic a tick without letting it stretch the tick.
@@ -44,10 +44,7 @@ void forgetWatched(CompanionWatch& w) {
 }
 
 // A unique connection name, or "": anything else must not become a destination.
-std::string uniqueNameOrEmpty(const char* name) {
-  if (!name || name[0] != ':' || !dbus_validate_bus_name(name, nullptr)) return {};
-  return name;
-}
+std::string uniqueNameOrEmpty(const char* name) { return isUniqueName(name) ? name : ""; }
 
 dbus_uint32_t send(DBusConnection* conn, DBusMessage* call) {
   dbus_uint32_t serial = 0;

@@ -1,15 +1,17 @@
-// The probe's questions to KWin. The one query both answers come from is asked at the first of
-// them, on the connection the desktop choice opened, which is closed as soon as it is done.
+// The probe's question to KWin: our module's answer from the desktop choice's round when it
+// trusted one, else one query, on the connection the desktop choice opened, which is closed as
+// soon as it is done; the window list comes with the answer.
+#include "kwin_backend.h"
+
 #include <memory>
 #include <string>
 
 #include "connection.h"
-#include "kwin_backend.h"
 #include "module_reply.h"
 #include "platform/dbus/session_bus.h"
-#include "platform/linux/running_app.h"
-#include "platform/posix/monotonic_clock.h"
-#include "platform/x11/server_owners.h"
+#include "platform/linux_shared/running_app.h"
+#include "platform/linux_shared/window_facts.h"
+#include "platform/x11/x11_backend.h"
 #include "state.h"
 #include "window_description.h"
 
@@ -17,52 +19,36 @@ namespace platform::kwin {
 
 namespace {
 
-using platform::posix::kNsPerMs;
-
-void ask(int queryMs, int ownersMs) {
-  State& s = state();
-  if (s.asked) return;
-  s.asked = true;
-  if (std::optional<KwinAnswer> module = readModuleAnswer(s.moduleFocused.get())) {
-    s.answer = withServerOwners(std::move(*module), [&](std::span<const std::uint32_t> windows) {
-      return x11::serverOwnersOf(windows, ownersMs * kNsPerMs);
-    });
-  } else if (s.connection) {
-    s.answer = askKwin(s.connection, s.kwinOwner,
-                       platform::posix::monotonicNowNs() + queryMs * kNsPerMs, ownersMs * kNsPerMs);
-  }
-  s.moduleFocused.reset();
-  dropConnection();
-}
+void dropConnection() { platform::dbus::closeSessionBus(state().connection); }
 
 }  // namespace
 
-void useCompositor(DBusConnection* conn, const std::string& owner, dbus::Message moduleFocused) {
+void keepConnection(DBusConnection* conn, const std::string& owner, dbus::Message moduleFocused) {
   dropConnection();
   state().connection = conn;
   state().kwinOwner = owner;
   state().moduleFocused = std::move(moduleFocused);
 }
 
-void dropConnection() { platform::dbus::closeSessionBus(state().connection); }
-
-platform::AppRef frontmostApplication(int queryMs, int ownersMs) {
-  ask(queryMs, ownersMs);
-  const std::optional<KwinAnswer>& answer = state().answer;
+platform::AppRef frontmostApplication(const linux_desktop::ProbeDeadlines& by) {
+  State& s = state();
+  std::optional<KwinAnswer> answer;
+  if (std::optional<KwinAnswer> module = readModuleAnswer(s.moduleFocused.get())) {
+    // The bus is left first: Xwayland's owners are asked outside any bus message's handling.
+    dropConnection();
+    answer = withXwaylandOwners(std::move(*module), by.owners);
+  } else if (s.connection) {
+    answer = askKwin(s.connection, s.kwinOwner, by);
+  }
+  s.moduleFocused.reset();
+  // One query per run: the connection is not read again.
+  dropConnection();
   if (!answer || answer->pid <= 0) return nullptr;
-  auto app = std::make_shared<platform::RunningApp>();
-  app->pid = answer->pid;
-  return app;
-}
-
-std::optional<platform::Value> copyOnScreenWindowList(int queryMs, int ownersMs) {
-  ask(queryMs, ownersMs);
-  const std::optional<KwinAnswer>& answer = state().answer;
-  if (!answer) return std::nullopt;
-  platform::Value::List list;
-  list.reserve(answer->windows.size());
-  for (const KwinWindow& w : answer->windows) list.push_back(describeWindow(answer->pid, w));
-  return platform::Value(std::move(list));
+  platform::Value::List windows;
+  windows.reserve(answer->windows.size());
+  for (const KwinWindow& w : answer->windows)
+    windows.push_back(linux_desktop::describeWindow(windowFacts(answer->pid, w)));
+  return linux_desktop::appOfProcess(answer->pid, by.desktop, std::move(windows));
 }
 
 }  // namespace platform::kwin

@@ -1,5 +1,5 @@
-// The KWin backend's state, all of it: the connection the desktop choice handed over and the one
-// query both of the probe's answers come from.
+// The KWin backend's state, all of it: the connection the desktop choice handed over, our
+// module's answer, and the sentry's view of the module.
 #pragma once
 
 #include <dbus/dbus.h>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/dbus/companion_drag_watch.h"
+#include "platform/dbus/session_bus.h"
 #include "reply_decoding.h"
 
 namespace platform::kwin {
@@ -21,9 +22,6 @@ struct State {
   // Our module's FocusedWindows() reply from KWin's connection, when the choice trusted one: the
   // probe's answer, with no script.
   dbus::Message moduleFocused;
-  // The query is asked at the first of the probe's questions, once.
-  bool asked = false;
-  std::optional<KwinAnswer> answer;
   // The sentry's view of our KWin module, on the same connection.
   dbus::CompanionWatch drags;
 };

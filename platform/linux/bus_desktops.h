@@ -29,8 +29,8 @@ struct BusDesktops {
 
 // Connects, then sends Hello, the owners of org.gnome.Shell, org.desktopprobes.Shell,
 // org.kde.KWin and org.desktopprobes.KWin, and the extension's and the KWin module's Version() and
-// FocusedWindows() together, and takes what came by
-// deadlineNs (monotonic). Hello's answer is awaited too: a KWin query needs our unique name.
-BusDesktops openBusAndAskDesktops(std::int64_t deadlineNs);
+// FocusedWindows() together, and takes what came by the deadline. Hello's answer is awaited too: a
+// KWin query needs our unique name.
+BusDesktops openBusAndAskDesktops(dbus::Deadline deadline);
 
 }  // namespace platform::linux_desktop
