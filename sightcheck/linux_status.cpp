@@ -87,6 +87,7 @@ Status linuxStatus(const LinuxFacts& facts) {
   status.session = facts.session;
   status.desktop = facts.desktop.empty()                       ? "none"
                    : facts.desktop == "gnome-without-extension" ? "gnome"
+                   : facts.desktop == "kwin-without-module"     ? "kwin"
                                                                 : facts.desktop;
   const std::string throughX11 = facts.x11Answers ? "x11" : "none";
   if (facts.shell && facts.shell->shellRuns) status.gnomeShell = facts.shell->shellVersion;
@@ -105,7 +106,8 @@ Status linuxStatus(const LinuxFacts& facts) {
   }
 
   // Wayland.
-  if (facts.desktop == "gnome") {
+  if (facts.desktop == "gnome" || facts.desktop == "kwin") {
+    // Our extension or KWin module answers: the sentry sees every drag, native ones too.
     status.probe = status.sentry = "all";
     return status;
   }
@@ -113,7 +115,8 @@ Status linuxStatus(const LinuxFacts& facts) {
     // The probe reads Xwayland; the sentry follows the shell, silent until the extension answers.
     status.probe = throughX11;
     explainExtension(facts, status);
-  } else if (facts.desktop == "sway" || facts.desktop == "hyprland" || facts.desktop == "kwin") {
+  } else if (facts.desktop == "sway" || facts.desktop == "hyprland" ||
+             facts.desktop == "kwin-without-module") {
     status.probe = "all";
     status.sentry = throughX11;
     status.reasons.push_back(reason::kNativeDragsUnseen);

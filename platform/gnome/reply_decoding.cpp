@@ -2,6 +2,7 @@
 // signature on receipt, so once the signature is ours each iterator step reads the expected type.
 #include "reply_decoding.h"
 
+#include "platform/dbus/companion_drag_watch.h"
 #include "platform/dbus/session_bus.h"
 
 namespace platform::gnome {
@@ -55,14 +56,7 @@ std::optional<FocusedWindows> decodeFocusedWindows(DBusMessage* message) {
 }
 
 std::optional<PointerReading> decodePointer(DBusMessage* message) {
-  if (!carries(message, DBUS_TYPE_BOOLEAN_AS_STRING DBUS_TYPE_UINT64_AS_STRING))
-    return std::nullopt;
-  DBusMessageIter iter;
-  dbus_message_iter_init(message, &iter);
-  PointerReading reading;
-  reading.primaryDown = readBool(&iter);
-  reading.dragCount = readBasic<dbus_uint64_t>(&iter);
-  return reading;
+  return dbus::decodePointerReading(message);
 }
 
 }  // namespace platform::gnome

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/dbus/pointer_reading.h"
+
 namespace platform::gnome {
 
 inline constexpr const char* kShellBusName = "org.desktopprobes.Shell";
@@ -30,10 +32,7 @@ struct FocusedWindows {
   std::vector<ShellWindow> windows;
 };
 
-// Watch() and PointerChanged: (bt).
-struct PointerReading {
-  bool primaryDown = false;
-  std::uint64_t dragCount = 0;
-};
+// Watch() and PointerChanged: (bt), as every companion of ours tells them.
+using PointerReading = dbus::PointerReading;
 
 }  // namespace platform::gnome

@@ -1,11 +1,13 @@
-// The probe's question to KWin: one query, on the connection the desktop choice opened, which is
-// closed as soon as it is done; the window list comes with its answer.
+// The probe's question to KWin: our module's answer from the desktop choice's round when it
+// trusted one, else one query, on the connection the desktop choice opened, which is closed as
+// soon as it is done; the window list comes with the answer.
 #include "kwin_backend.h"
 
 #include <memory>
 #include <string>
 
 #include "connection.h"
+#include "module_reply.h"
 #include "platform/dbus/session_bus.h"
 #include "platform/linux_shared/running_app.h"
 #include "platform/linux_shared/window_facts.h"
@@ -21,21 +23,24 @@ void dropConnection() { platform::dbus::closeSessionBus(state().connection); }
 
 }  // namespace
 
-void keepConnection(DBusConnection* conn, const std::string& owner) {
+void keepConnection(DBusConnection* conn, const std::string& owner, dbus::Message moduleFocused) {
   dropConnection();
   state().connection = conn;
   state().kwinOwner = owner;
-}
-
-void watchDrags() {
-  dropConnection();
-  x11::watchDrags();
+  state().moduleFocused = std::move(moduleFocused);
 }
 
 platform::AppRef frontmostApplication(const linux_desktop::ProbeDeadlines& by) {
   State& s = state();
   std::optional<KwinAnswer> answer;
-  if (s.connection) answer = askKwin(s.connection, s.kwinOwner, by);
+  if (std::optional<KwinAnswer> module = readModuleAnswer(s.moduleFocused.get())) {
+    // The bus is left first: Xwayland's owners are asked outside any bus message's handling.
+    dropConnection();
+    answer = withXwaylandOwners(std::move(*module), by.owners);
+  } else if (s.connection) {
+    answer = askKwin(s.connection, s.kwinOwner, by);
+  }
+  s.moduleFocused.reset();
   // One query per run: the connection is not read again.
   dropConnection();
   if (!answer || answer->pid <= 0) return nullptr;

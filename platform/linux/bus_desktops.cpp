@@ -11,6 +11,7 @@
 #endif
 #if DESKTOP_PROBES_WITH_KWIN
 #include "platform/kwin/connection.h"
+#include "platform/kwin/module_interface.h"
 #endif
 
 namespace platform::linux_desktop {
@@ -29,12 +30,27 @@ BusDesktops openBusAndAskDesktops(Deadline deadline) {
 #endif
 #if DESKTOP_PROBES_WITH_KWIN
   DBusPendingCall* kwinOwner = dbus::sendCall(conn, dbus::nameOwnerCall(kwin::kKwinBusName));
+  DBusPendingCall* moduleOwner = dbus::sendCall(conn, dbus::nameOwnerCall(kwin::kModuleBusName));
+  DBusPendingCall* moduleVersion = dbus::sendCall(conn, kwin::newModuleCall("Version"));
+  DBusPendingCall* moduleFocused = dbus::sendCall(conn, kwin::newModuleCall("FocusedWindows"));
 #endif
 
   // All are under way: each is awaited up to the one deadline.
   dbus::uniqueName(conn, deadline);
 #if DESKTOP_PROBES_WITH_KWIN
   found.kwin = dbus::ownerFrom(dbus::awaitReply(conn, kwinOwner, deadline).get());
+  {
+    const std::string module =
+        dbus::ownerFrom(dbus::awaitReply(conn, moduleOwner, deadline).get());
+    dbus::Message versionReply = dbus::awaitReply(conn, moduleVersion, deadline);
+    dbus::Message focusedReply = dbus::awaitReply(conn, moduleFocused, deadline);
+    auto fromKwin = [&](const dbus::Message& reply) {
+      return reply && dbus_message_has_sender(reply.get(), found.kwin.c_str());
+    };
+    if (!found.kwin.empty() && module == found.kwin && fromKwin(versionReply) &&
+        kwin::answersOurModuleVersion(versionReply.get()) && fromKwin(focusedReply))
+      found.kwinModuleFocused = std::move(focusedReply);
+  }
 #endif
 #if DESKTOP_PROBES_WITH_GNOME
   found.gnomeShell = dbus::ownerFrom(dbus::awaitReply(conn, shellOwner, deadline).get());

@@ -22,11 +22,15 @@ struct BusDesktops {
   // The extension's FocusedWindows() reply, asked in the same round (the probe's one question does
   // not depend on the choice, only its trust does); kept only from the trusted owner.
   dbus::Message focusedWindows;
+  // Our KWin module's FocusedWindows() reply, asked in the same round; kept only when the module's
+  // name is held by KWin's own connection and that connection answered Version() with ours.
+  dbus::Message kwinModuleFocused;
 };
 
-// Connects, then sends Hello, the owners of org.gnome.Shell, org.desktopprobes.Shell and
-// org.kde.KWin, and the extension's Version() and FocusedWindows() together, and takes what came by
-// the deadline. Hello's answer is awaited too: a KWin query needs our unique name.
+// Connects, then sends Hello, the owners of org.gnome.Shell, org.desktopprobes.Shell,
+// org.kde.KWin and org.desktopprobes.KWin, and the extension's and the KWin module's Version() and
+// FocusedWindows() together, and takes what came by the deadline. Hello's answer is awaited too: a
+// KWin query needs our unique name.
 BusDesktops openBusAndAskDesktops(dbus::Deadline deadline);
 
 }  // namespace platform::linux_desktop

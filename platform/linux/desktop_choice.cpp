@@ -80,8 +80,8 @@ constexpr DesktopBackend kGnomeWithoutExtension = {
 };
 #endif
 
-// sway, Hyprland and KWin tell the probe; none tells anyone of the mouse, so drags are seen through
-// Xwayland, as on X11.
+// sway and Hyprland tell the probe, and no one of the mouse, so drags are seen through Xwayland,
+// as on X11.
 #if DESKTOP_PROBES_WITH_SWAY
 constexpr DesktopBackend kSway = {
     sway::frontmostApplication, windowsFromTheAnswer, kX11.pressedMouseButtons,
@@ -99,11 +99,15 @@ constexpr DesktopBackend kHyprland = {
 #endif
 
 #if DESKTOP_PROBES_WITH_KWIN
+// KWin's sentry follows our module when it answers (and when it appears later), beside Xwayland.
 constexpr DesktopBackend kKwin = {
-    kwin::frontmostApplication, windowsFromTheAnswer, kX11.pressedMouseButtons,
-    kwin::watchDrags,           kX11.changeCount,     kX11.changeCountAtPress,
+    kwin::frontmostApplication, windowsFromTheAnswer, kwin::pressedMouseButtons,
+    kwin::watchDrags,           kwin::changeCount,    kwin::changeCountAtPress,
     kKwinQuery,                 kXwaylandOwners,
 };
+// The same without our module answering (absent, disabled, refused by this KWin, another
+// version): the script answers the probe, and the sentry still follows the module's name.
+constexpr DesktopBackend kKwinWithoutModule = kKwin;
 #endif
 
 // Each path's waits, as the tables above hold them.
@@ -171,8 +175,10 @@ const Candidate kCandidates[] = {
      [](BusDesktops& b) { gnome::keepConnection(b.conn, "", nullptr); }},
 #endif
 #if DESKTOP_PROBES_WITH_KWIN
-    {[] { return inWaylandSession() && !bus().kwin.empty(); }, &kKwin,
-     [](BusDesktops& b) { kwin::keepConnection(b.conn, b.kwin); }},
+    {[] { return inWaylandSession() && !bus().kwin.empty() && bus().kwinModuleFocused; }, &kKwin,
+     [](BusDesktops& b) { kwin::keepConnection(b.conn, b.kwin, std::move(b.kwinModuleFocused)); }},
+    {[] { return inWaylandSession() && !bus().kwin.empty(); }, &kKwinWithoutModule,
+     [](BusDesktops& b) { kwin::keepConnection(b.conn, b.kwin, nullptr); }},
 #endif
     {[] { return true; }, &kX11, nullptr},
 };
@@ -214,6 +220,7 @@ const char* chosenDesktopName() {
 #endif
 #if DESKTOP_PROBES_WITH_KWIN
   if (chosen == &kKwin) return "kwin";
+  if (chosen == &kKwinWithoutModule) return "kwin-without-module";
 #endif
   return "x11";
 }

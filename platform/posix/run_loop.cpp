@@ -60,11 +60,11 @@ bool sleepThrough(const posix::QuietPeriod& quiet, int stdinFd) {
     std::int64_t left = quiet.untilNs - monotonicNowNs();
     if (left <= 0) return false;
     timespec ts = toTimespec(left);
-    pollfd p[2] = {{quiet.fd, POLLIN, 0}, {stdinFd, POLLIN, 0}};
-    // A negative descriptor is skipped by ppoll, so either may be absent.
-    if (ppoll(p, 2, &ts, nullptr) <= 0) continue;
-    if (p[1].revents) posix::serveStdinFromMainLoop();
-    if (p[0].revents) return true;
+    pollfd p[3] = {{stdinFd, POLLIN, 0}, {quiet.fd, POLLIN, 0}, {quiet.otherFd, POLLIN, 0}};
+    // A negative descriptor is skipped by ppoll, so any may be absent.
+    if (ppoll(p, 3, &ts, nullptr) <= 0) continue;
+    if (p[0].revents) posix::serveStdinFromMainLoop();
+    if (p[1].revents || p[2].revents) return true;
   }
 }
 

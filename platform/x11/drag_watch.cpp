@@ -175,6 +175,8 @@ std::optional<platform::posix::QuietPeriod> quietPeriod() {
 
 }  // namespace
 
+std::optional<platform::posix::QuietPeriod> dragQuietPeriod() { return quietPeriod(); }
+
 std::uint64_t pressedMouseButtons() {
   drags().lastAnswer = readButtons();
   return drags().lastAnswer;

@@ -6,6 +6,7 @@
 
 #include "platform/linux_shared/running_app.h"
 #include "platform/platform.h"
+#include "platform/posix/quiet_period.h"
 
 namespace platform::x11 {
 
@@ -21,5 +22,8 @@ std::uint64_t pressedMouseButtons();
 void watchDrags();
 std::int64_t changeCount();
 std::optional<std::int64_t> changeCountAtPress();
+// The watch's quiet period (platform/posix/quiet_period.h), for a backend that reads it beside
+// a source of its own; watchDrags() installs it as the run loop's.
+std::optional<platform::posix::QuietPeriod> dragQuietPeriod();
 
 }  // namespace platform::x11

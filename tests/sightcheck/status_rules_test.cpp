@@ -34,8 +34,9 @@ TEST(StatusRules, WhatEachToolSeesOnEachDesktop) {
       {"gnome_with_extension", "wayland", "gnome", true, true, "all", "all", {}},
       {"sway", "wayland", "sway", true, false, "all", "x11", {"native-drags-unseen"}},
       {"hyprland", "wayland", "hyprland", true, false, "all", "x11", {"native-drags-unseen"}},
-      {"kwin", "wayland", "kwin", true, true, "all", "x11", {"native-drags-unseen"}},
-      {"kwin_without_xwayland", "wayland", "kwin", false, true, "all", "none",
+      {"kwin_with_module", "wayland", "kwin", true, true, "all", "all", {}},
+      {"kwin", "wayland", "kwin-without-module", true, true, "all", "x11", {"native-drags-unseen"}},
+      {"kwin_without_xwayland", "wayland", "kwin-without-module", false, true, "all", "none",
        {"native-drags-unseen", "xwayland-unreachable"}},
       {"other_compositor", "wayland", "x11", true, true, "x11", "x11",
        {"compositor-through-xwayland"}},
@@ -51,7 +52,7 @@ TEST(StatusRules, WhatEachToolSeesOnEachDesktop) {
     facts.desktop = c.desktop;
     facts.x11Answers = c.x11Answers;
     if (c.session == "wayland" && c.desktop != "sway" && c.desktop != "hyprland" &&
-        c.desktop != "kwin") {
+        !c.desktop.starts_with("kwin")) {
       facts.shell = ShellExtensionsReport{};
       facts.shell->busAnswered = c.busAnswered;
     }
@@ -60,7 +61,9 @@ TEST(StatusRules, WhatEachToolSeesOnEachDesktop) {
     EXPECT_EQ(s.sentry, c.sentry);
     EXPECT_EQ(s.reasons, c.reasons);
     EXPECT_EQ(s.platform, "linux");
-    EXPECT_EQ(s.desktop, c.desktop.empty() ? "none" : c.desktop);
+    EXPECT_EQ(s.desktop, c.desktop.empty()                      ? "none"
+                         : c.desktop == "kwin-without-module" ? "kwin"
+                                                              : c.desktop);
   }
 }
 

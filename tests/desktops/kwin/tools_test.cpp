@@ -300,9 +300,57 @@ void x11Drag(Pointer& x11) {
             30ms);
 }
 
+// Our KWin module: built in the session's root against its KWin, installed for its user.
+std::string installedModule;
+
+std::string nameOwner(const std::string& name) {
+  return trimmed(runInSession(session, {qdbus(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                        "org.freedesktop.DBus.GetNameOwner", name})
+                     .out);
+}
+
+// Whether our module owns its name from KWin's own connection.
+bool moduleAnswers() {
+  const std::string owner = nameOwner("org.desktopprobes.KWin");
+  return !owner.empty() && owner == nameOwner("org.kde.KWin");
+}
+
+// Loaded without a restart: an effect on KWin 5, a plugin on 6; KWin's own answer.
+bool loadModule(const std::string& id = "desktopprobes") {
+  const ChildResult r = generation() == "5"
+                            ? runInSession(session, {qdbus(), "org.kde.KWin", "/Effects",
+                                                     "org.kde.kwin.Effects.loadEffect", id})
+                            : runInSession(session, {qdbus(), "org.kde.KWin", "/Plugins",
+                                                     "org.kde.KWin.Plugins.LoadPlugin", id});
+  return trimmed(r.out) == "true";
+}
+
+void unloadModule() {
+  if (generation() == "5")
+    runInSession(session, {qdbus(), "org.kde.KWin", "/Effects", "org.kde.kwin.Effects.unloadEffect",
+                           "desktopprobes"});
+  else
+    runInSession(session, {qdbus(), "org.kde.KWin", "/Plugins", "org.kde.KWin.Plugins.UnloadPlugin",
+                           "desktopprobes"});
+}
+
+// KWin's context switches, all its threads.
+long kwinContextSwitches() {
+  long total = 0;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(kwinPid()) + "/task")) {
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);)
+      if (line.find("ctxt_switches:") != std::string::npos)
+        total += std::atol(line.substr(line.find(':') + 1).c_str());
+  }
+  return total;
+}
+
 class ToolsUnderKwin : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
+  static void SetUpTestSuite() { startSuite(); }
+  static void startSuite() {
     if (geteuid() != 0) return;
     session = testsupport::startDesktopSession(KWIN_SESSION_SCRIPT, generation(),
                                                KWIN_TOOLS_STATE_DIR + generation());
@@ -398,10 +446,13 @@ void activateX11(const std::string& window, const std::string& pid) {
       << window << " of " << pid << " not active";
 }
 
-TEST_F(ToolsUnderKwin, ProbeNamesWhatIsInFront) {
+// The probe's cases, run by the script (no module) and by the module; probe runs one.
+// withX11Ids: the answer has every X11 window's id (the module; the script on KWin 5 only), so an
+// X11 process's other window than the active one counts.
+void probeNamesWhatIsInFront(bool withX11Ids, const std::function<ChildResult()>& probe) {
   std::vector<WindowClient> clients;
   const std::string clientPath = insideWindowClient;
-  const std::vector<ProbeCase> cases = {
+  std::vector<ProbeCase> cases = {
       {"nothing focused", [] { return ""; }, false},
       {"an Xwayland xterm in front",
        [] {
@@ -463,8 +514,21 @@ TEST_F(ToolsUnderKwin, ProbeNamesWhatIsInFront) {
        },
        true},
   };
-  testsupport::runProbeCases(cases, [] { return runInSession(session, {insideProbe}); });
+  if (withX11Ids)
+    cases.push_back({"one process: a big window on screen, a small one active",
+                     [&] {
+                       clients.push_back(
+                           startWindowClient("self", 2, {"--size", "400x300", "--size", "30x30"}));
+                       activateX11(clients.back().windows.back(), clients.back().pid());
+                       return clientPath;
+                     },
+                     true});
+  testsupport::runProbeCases(cases, probe);
   for (WindowClient& client : clients) testsupport::finishChild(client.child, 5s);
+}
+
+TEST_F(ToolsUnderKwin, ProbeNamesWhatIsInFront) {
+  probeNamesWhatIsInFront(generation() == "5", [] { return runInSession(session, {insideProbe}); });
 }
 
 // A frozen compositor: the default line within a second, and, once resumed, no script left.
@@ -595,6 +659,184 @@ TEST_F(ToolsUnderKwin, SightcheckSaysDragsAreSeenThroughXwaylandOnly) {
   EXPECT_EQ(r.out,
             "{\"desktop\":\"kwin\",\"platform\":\"linux\",\"probe\":\"all\",\"reasons\":"
             "[\"native-drags-unseen\"],\"sentry\":\"x11\",\"session\":\"wayland\"}\n");
+}
+
+// With our module loaded (built here against this KWin, loaded without a restart).
+class ModuleUnderKwin : public ToolsUnderKwin {
+ protected:
+  static void SetUpTestSuite() {
+    startSuite();
+    if (!session.started) return;
+    ChildOptions build;
+    build.args = {"module", session.stateDir, KWIN_MODULE_SOURCE_DIR};
+    build.timeout = 300s;
+    ChildResult built = testsupport::runChild(session.script, build);
+    installedModule = trimmed(built.out);
+    session.started = !installedModule.empty() && loadModule() && waitFor(moduleAnswers);
+    if (!session.started) std::fprintf(stderr, "no module: %s\n", built.err.c_str());
+  }
+};
+
+// A sentry under KWin, once its watches are in place.
+RunningChild startSentry() {
+  RunningChild sentry = startInSession(session, {insideSentry});
+  EXPECT_TRUE(waitFor([&] {
+    return std::distance(
+               std::filesystem::directory_iterator("/proc/" + std::to_string(sentry.pid) + "/task"),
+               std::filesystem::directory_iterator{}) >= 2;
+  }));
+  // Its Watch goes out once the bus has named both owners: a moment.
+  std::this_thread::sleep_for(500ms);
+  return sentry;
+}
+
+std::string nextLine(RunningChild& sentry) {
+  std::string line;
+  testsupport::readLine(sentry, 5s, &line);
+  return line;
+}
+
+void expectQuietEnd(RunningChild& sentry) {
+  ChildResult end = testsupport::finishChild(sentry, 5s);
+  EXPECT_EQ(end.out, "") << "lines after the last drag";
+  EXPECT_EQ(end.err, "");
+  EXPECT_EQ(end.exitStatus, 0) << "the sentry at end of input";
+}
+
+// First, before any application runs: nothing of the module wakes KWin while nobody watches, nor
+// while a watcher waits and nobody touches the mouse (nothing polls). KWin wakes now and then for
+// its own reasons: a state's figure is its quietest second of five, which a poll never has.
+TEST_F(ModuleUnderKwin, IdleCostsKwinNothing) {
+  auto quietestSecond = [] {
+    long least = -1;
+    for (int i = 0; i < 5; ++i) {
+      const long before = kwinContextSwitches();
+      std::this_thread::sleep_for(1s);
+      const long in = kwinContextSwitches() - before;
+      if (least < 0 || in < least) least = in;
+    }
+    return least;
+  };
+  const long nobody = quietestSecond();
+  RunningChild sentry = startSentry();
+  const long watched = quietestSecond();
+  std::printf(
+      "KWin context switches in its quietest idle second: %ld with nobody watching, %ld "
+      "watched\n",
+      nobody, watched);
+  EXPECT_LE(nobody, 1);
+  EXPECT_LE(watched, 1);
+  expectQuietEnd(sentry);
+}
+
+// The probe answered by the module alone: its runtime directory, open to others here, is one the
+// script path refuses to write a script in.
+TEST_F(ModuleUnderKwin, ProbeNamesWhatIsInFront) {
+  runInSession(session, {"sh", "-c", "rm -rf /tmp/dp-open && mkdir -m 0755 /tmp/dp-open"});
+  probeNamesWhatIsInFront(true, [] {
+    return runInSession(session, {"env", "XDG_RUNTIME_DIR=/tmp/dp-open", insideProbe});
+  });
+}
+
+// Native drags are reported through the module, clicks never; an X11 drag, which Xwayland sees
+// and KWin 6.7 too, gives one start line. Each check of "no line" is closed by an X11 drag.
+TEST_F(ModuleUnderKwin, SentryReportsNativeAndX11DragsOnce) {
+  const std::string nativePid =
+      spawnInSession(session, {"env", "GDK_BACKEND=wayland", "gtk3-demo", "--run", "clipboard"});
+  const std::string x11Pid =
+      spawnInSession(session, {"env", "GDK_BACKEND=x11", "gtk3-demo", "--run", "clipboard"});
+  Pointer native(insidePointer, false);
+  ASSERT_TRUE(native.send(move(1, 1))) << "no fake-input pointer";
+  Pointer x11(insideX11Pointer, true);
+  ASSERT_TRUE(x11.ready()) << "no XTest pointer";
+  RunningChild sentry = startSentry();
+  auto expectOneX11Drag = [&] {
+    clipboardFrame(x11Pid);
+    x11Drag(x11);
+    EXPECT_EQ(nextLine(sentry), kStart);
+    EXPECT_EQ(nextLine(sentry), kEnd);
+  };
+  {
+    SCOPED_TRACE("a native drag: start then end");
+    // A busy machine may keep GTK from taking an attempt for a drag: up to three.
+    std::string line;
+    for (int attempt = 0; attempt < 3 && line.empty(); ++attempt) {
+      nativeDrag(native, nativePid);
+      testsupport::readLine(sentry, 3s, &line);
+    }
+    EXPECT_EQ(line, kStart);
+    EXPECT_EQ(nextLine(sentry), kEnd);
+  }
+  {
+    SCOPED_TRACE("a native click: no line");
+    nativeClick(native, nativePid);
+    expectOneX11Drag();
+  }
+  {
+    SCOPED_TRACE("an X11 click: no line");
+    x11.steps({"press", "release"}, 30ms);
+    expectOneX11Drag();
+  }
+  expectQuietEnd(sentry);
+}
+
+// A sentry started while the module is away takes it up when it comes, without a restart.
+TEST_F(ModuleUnderKwin, SentryTakesUpTheModuleWhenItComes) {
+  unloadModule();
+  ASSERT_TRUE(waitFor([] { return !moduleAnswers(); })) << "the module stayed";
+  const std::string nativePid =
+      spawnInSession(session, {"env", "GDK_BACKEND=wayland", "gtk3-demo", "--run", "clipboard"});
+  Pointer native(insidePointer, false);
+  ASSERT_TRUE(native.send(move(1, 1))) << "no fake-input pointer";
+  RunningChild sentry = startSentry();
+  ASSERT_TRUE(loadModule());
+  ASSERT_TRUE(waitFor(moduleAnswers));
+  std::this_thread::sleep_for(500ms);
+  std::string line;
+  for (int attempt = 0; attempt < 3 && line.empty(); ++attempt) {
+    nativeDrag(native, nativePid);
+    testsupport::readLine(sentry, 3s, &line);
+  }
+  EXPECT_EQ(line, kStart);
+  EXPECT_EQ(nextLine(sentry), kEnd);
+  expectQuietEnd(sentry);
+}
+
+// sightcheck says what the sentry's drags showed with the module: every drag.
+TEST_F(ModuleUnderKwin, SightcheckSaysEveryDragIsSeen) {
+  testsupport::ChildResult r = testsupport::runInSession(session, {insideSightcheck});
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "{\"desktop\":\"kwin\",\"platform\":\"linux\",\"probe\":\"all\",\"reasons\":"
+            "[],\"sentry\":\"all\",\"session\":\"wayland\"}\n");
+}
+
+// A module built for another KWin release is refused by KWin, and the tools answer as without it.
+// Under a name of its own: KWin keeps a library it once loaded for good, whatever the file becomes.
+TEST_F(ModuleUnderKwin, ModuleOfAnotherKwinIsRefused) {
+  const std::string other = generation() == "6" ? "6.7" : "6";
+  ChildOptions build;
+  build.args = {"build-module", other, KWIN_MODULE_SOURCE_DIR};
+  build.timeout = 300s;
+  const std::string foreign = trimmed(testsupport::runChild(session.script, build).out);
+  ASSERT_TRUE(std::filesystem::exists(foreign)) << "no module built for KWin " << other;
+  unloadModule();
+  ASSERT_TRUE(waitFor([] { return !moduleAnswers(); })) << "the module stayed";
+  const std::string foreignHere =
+      std::filesystem::path(installedModule).replace_filename("desktopprobesother.so");
+  std::filesystem::copy_file(foreign, foreignHere,
+                             std::filesystem::copy_options::overwrite_existing);
+  EXPECT_FALSE(loadModule("desktopprobesother")) << "KWin took a module built for KWin " << other;
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(moduleAnswers());
+  EXPECT_TRUE(testsupport::checkedProbeLine(runInSession(session, {insideProbe})));
+  RunningChild sentry = startSentry();
+  EXPECT_EQ(kill(kwinPid(), 0), 0) << "KWin is gone";
+  expectQuietEnd(sentry);
+  std::filesystem::remove(foreignHere);
+  EXPECT_TRUE(loadModule());
+  EXPECT_TRUE(waitFor(moduleAnswers));
 }
 
 }  // namespace

@@ -18,6 +18,9 @@
 //   calls [MEMBER]                   how many calls of MEMBER came in (every member's: all)
 //   flood KIB_PER_SECOND             method calls to the watchers at that rate from a third
 //                                    connection, until "flood 0"
+//   as-kwin                          from now on our KWin module inside KWin (org.kde.KWin and
+//                                    org.desktopprobes.KWin, its object and interface, version 1):
+//                                    the watch is the same (give it before owning any name)
 // The shell's own extensions interface (org.gnome.Shell.Extensions at /org/gnome/Shell):
 //   shell-version TEXT               the ShellVersion property
 //   user-extensions 0|1              the UserExtensionsEnabled property
@@ -38,6 +41,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -50,10 +54,11 @@
 
 namespace {
 
-constexpr const char* kName = "org.desktopprobes.Shell";
-constexpr const char* kShellName = "org.gnome.Shell";
-constexpr const char* kPath = "/org/desktopprobes/Shell";
-constexpr const char* kInterface = "org.desktopprobes.Shell1";
+const char* kName = "org.desktopprobes.Shell";
+const char* kShellName = "org.gnome.Shell";
+const char* kPath = "/org/desktopprobes/Shell";
+const char* kInterface = "org.desktopprobes.Shell1";
+constexpr const char* kKwinModulePath = "/org/desktopprobes/KWin";
 constexpr const char* kExtensionsPath = "/org/gnome/Shell";
 constexpr const char* kExtensionsInterface = "org.gnome.Shell.Extensions";
 constexpr const char* kOurUuid = "desktop-probes@desktopprobes.org";
@@ -433,6 +438,12 @@ std::string run(DBusConnection* conn, DBusConnection* forger, const std::string&
     in >> kibPerSecond;
     stopFlood();
     if (kibPerSecond > 0) flood.thread = std::thread(floodCalls, state.watchers, kibPerSecond);
+  } else if (command == "as-kwin") {
+    kName = "org.desktopprobes.KWin";
+    kShellName = "org.kde.KWin";
+    kPath = kKwinModulePath;
+    kInterface = "org.desktopprobes.KWin1";
+    state.version = 1;
   } else if (command == "shell-version") {
     in >> state.shellVersion;
   } else if (command == "user-extensions") {
@@ -479,7 +490,9 @@ int main() {
   if (!conn || !forger) return 1;
   DBusObjectPathVTable vtable{};
   vtable.message_function = onCall;
-  if (!dbus_connection_register_object_path(conn, kPath, &vtable, nullptr)) return 1;
+  if (!dbus_connection_register_object_path(conn, kPath, &vtable, nullptr) ||
+      !dbus_connection_register_object_path(conn, kKwinModulePath, &vtable, nullptr))
+    return 1;
   DBusObjectPathVTable extensions{};
   extensions.message_function = onExtensionsCall;
   if (!dbus_connection_register_object_path(conn, kExtensionsPath, &extensions, nullptr)) return 1;

@@ -13,6 +13,11 @@
 //   started                      prints the names of the scripts that ran, space-separated
 //   unloads                      prints the names unloadScript was called with, space-separated
 //   modes                        prints the permission bits of the script files that ran
+//   module own|squat             our KWin module's name (org.desktopprobes.KWin) taken by KWin's
+//                                connection, or by another one (which answers for it too)
+//   module-mode normal|version2|wrong-signature|unknown-flag|silent   how the module answers
+//                                (FocusedWindows: the pid and windows above, as flags)
+//   module-calls                 prints how many FocusedWindows() calls came in
 #include <dbus/dbus.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,6 +47,8 @@ struct State {
   std::string unloads;
   std::string fileModes;
   int nextId = 0;
+  std::string moduleMode = "normal";
+  int moduleCalls = 0;
 };
 
 State state;
@@ -108,9 +115,65 @@ DBusHandlerResult onScriptCall(DBusConnection* conn, DBusMessage* call) {
   return DBUS_HANDLER_RESULT_HANDLED;
 }
 
+// The module's flags (platform/kwin/module/focused_windows.h), from the script's JSON keys.
+dbus_uint32_t moduleFlags(const json& w) {
+  static const char* const kKeys[] = {"active",    "x11",          "normalWindow", "dialog",
+                                      "dock",      "splash",       "utility",      "toolbar",
+                                      "menu",      "notification", "popupWindow",  "keepAbove",
+                                      "keepBelow", "minimized",    "onDesktop",    "onActivity"};
+  dbus_uint32_t flags = 0;
+  for (dbus_uint32_t bit = 0; bit < 16; ++bit)
+    if (w.value(kKeys[bit], false)) flags |= 1u << bit;
+  return state.moduleMode == "unknown-flag" ? flags | (1u << 20) : flags;
+}
+
+DBusHandlerResult onModuleCall(DBusConnection* conn, DBusMessage* call) {
+  const std::string member = dbus_message_get_member(call);
+  if (member == "FocusedWindows") ++state.moduleCalls;
+  if (state.moduleMode == "silent") return DBUS_HANDLER_RESULT_HANDLED;
+  DBusMessage* reply = dbus_message_new_method_return(call);
+  if (member == "Version") {
+    dbus_uint32_t version = state.moduleMode == "version2" ? 2 : 1;
+    dbus_message_append_args(reply, DBUS_TYPE_UINT32, &version, DBUS_TYPE_INVALID);
+  } else if (member == "FocusedWindows") {
+    // A squatter names another process.
+    dbus_int32_t pid = conn == forger ? 1 : state.pid;
+    DBusMessageIter iter, array;
+    dbus_message_iter_init_append(reply, &iter);
+    dbus_message_iter_append_basic(&iter, DBUS_TYPE_INT32, &pid);
+    const bool wrong = state.moduleMode == "wrong-signature";
+    dbus_message_iter_open_container(&iter, DBUS_TYPE_ARRAY, wrong ? "(uudd)" : "(uuddd)", &array);
+    for (const json& w : state.windows) {
+      DBusMessageIter fields;
+      dbus_message_iter_open_container(&array, DBUS_TYPE_STRUCT, nullptr, &fields);
+      dbus_uint32_t flags = moduleFlags(w);
+      dbus_uint32_t x11 = w.value("x11Window", 0u);
+      double opacity = w.value("opacity", 1.0), width = w.value("width", 0.0),
+             height = w.value("height", 0.0);
+      dbus_message_iter_append_basic(&fields, DBUS_TYPE_UINT32, &flags);
+      dbus_message_iter_append_basic(&fields, DBUS_TYPE_UINT32, &x11);
+      dbus_message_iter_append_basic(&fields, DBUS_TYPE_DOUBLE, &opacity);
+      dbus_message_iter_append_basic(&fields, DBUS_TYPE_DOUBLE, &width);
+      if (!wrong) dbus_message_iter_append_basic(&fields, DBUS_TYPE_DOUBLE, &height);
+      dbus_message_iter_close_container(&array, &fields);
+    }
+    dbus_message_iter_close_container(&iter, &array);
+  } else {
+    dbus_message_unref(reply);
+    reply = dbus_message_new_error(call, DBUS_ERROR_UNKNOWN_METHOD, "no such method");
+  }
+  dbus_connection_send(conn, reply, nullptr);
+  dbus_message_unref(reply);
+  return DBUS_HANDLER_RESULT_HANDLED;
+}
+
 DBusHandlerResult onCall(DBusConnection* conn, DBusMessage* call, void* /*unused*/) {
   if (dbus_message_get_type(call) != DBUS_MESSAGE_TYPE_METHOD_CALL)
     return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+  if (dbus_message_has_interface(call, "org.desktopprobes.KWin1") &&
+      dbus_message_has_path(call, "/org/desktopprobes/KWin"))
+    return onModuleCall(conn, call);
+  if (conn == forger) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
   if (dbus_message_has_interface(call, "org.kde.kwin.Script")) return onScriptCall(conn, call);
   if (!dbus_message_has_interface(call, "org.kde.kwin.Scripting") ||
       !dbus_message_has_path(call, "/Scripting"))
@@ -161,6 +224,15 @@ std::string run(DBusConnection* conn, const std::string& line) {
     dbus_error_free(&error);
     return r == DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER ? "ok" : "failed";
   }
+  if (command == "module") {
+    std::string who;
+    in >> who;
+    DBusError error = DBUS_ERROR_INIT;
+    int r = dbus_bus_request_name(who == "squat" ? forger : conn, "org.desktopprobes.KWin",
+                                  DBUS_NAME_FLAG_DO_NOT_QUEUE, &error);
+    dbus_error_free(&error);
+    return r == DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER ? "ok" : "failed";
+  }
   if (command == "pid") {
     std::string pid;
     in >> pid;
@@ -192,6 +264,10 @@ std::string run(DBusConnection* conn, const std::string& line) {
     return std::to_string(state.loaded.size());
   } else if (command == "unloads") {
     return state.unloads.empty() ? "-" : state.unloads;
+  } else if (command == "module-mode") {
+    in >> state.moduleMode;
+  } else if (command == "module-calls") {
+    return std::to_string(state.moduleCalls);
   } else if (command == "modes") {
     return state.fileModes.empty() ? "-" : state.fileModes;
   } else {
@@ -210,7 +286,9 @@ int main() {
   DBusObjectPathVTable vtable{};
   vtable.message_function = onCall;
   // KWin's script objects come and go under / (5) or /Scripting (6).
-  if (!dbus_connection_register_fallback(conn, "/", &vtable, nullptr)) return 1;
+  if (!dbus_connection_register_fallback(conn, "/", &vtable, nullptr) ||
+      !dbus_connection_register_fallback(forger, "/", &vtable, nullptr))
+    return 1;
   testsupport::serveCommands({conn, forger},
                              [&](const std::string& line) { return run(conn, line); });
   return 0;

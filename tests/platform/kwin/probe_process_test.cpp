@@ -251,4 +251,41 @@ TEST_F(ProbeOnKwin, ARuntimeDirectoryOpenToOthersIsNotUsed) {
   EXPECT_TRUE(leftFiles().empty());
 }
 
+struct ModuleCase {
+  const char* name;
+  std::vector<std::string> steps;
+  bool byModule;  // else the script answers
+};
+
+// Our KWin module answers in the bus round when KWin's own connection holds its name and speaks
+// our version, with a well-formed answer; otherwise the script answers as without it, and a
+// squatter's answer (another process) is never taken.
+TEST_F(ProbeOnKwin, AsksOurModuleOnlyFromKwinsConnection) {
+  const std::vector<ModuleCase> cases = {
+      {"module on KWin's connection", {"module own"}, true},
+      {"no module", {}, false},
+      {"a squatter holds the module's name", {"module squat"}, false},
+      {"another interface version", {"module own", "module-mode version2"}, false},
+      {"a reply of another signature", {"module own", "module-mode wrong-signature"}, false},
+      {"a flag we do not know", {"module own", "module-mode unknown-flag"}, false},
+      {"a silent module", {"module own", "module-mode silent"}, false},
+  };
+  for (const ModuleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::stopScriptedPeer(kwin);
+    kwin = testsupport::startScriptedPeer(fakeKwinPath(), bus);
+    ASSERT_TRUE(kwin.ready);
+    ASSERT_EQ(tell("own"), "ok");
+    ASSERT_EQ(tell("pid self"), "ok");
+    ASSERT_EQ(tell("window " + window(R"("active":true)")), "ok");
+    for (const std::string& step : c.steps) ASSERT_EQ(tell(step), "ok");
+    testsupport::ChildResult r = probe();
+    EXPECT_EQ(r.out, reportOf(true));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(tell("started") == "-", c.byModule) << "scripts run: " << tell("started");
+    expectNothingLeft();
+  }
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
-// The sentry's GNOME entries in process, against the scripted shell on a private bus: they follow
-// the extension's coming and going, and believe only the connection that also owns the shell's
+// The sentry's entries in process for each companion of ours inside a compositor (GNOME's
+// extension, KWin's module), against the scripted stand-in on a private bus: they follow the
+// companion's coming and going, and believe only the connection that also owns the compositor's
 // name. Each case runs in a process of its own (the entries keep their state for the process).
+// KWin's entries read Xwayland too: with no DISPLAY it adds nothing.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -8,12 +10,31 @@
 #include <functional>
 #include <thread>
 
-#include "fake_shell.h"
 #include "platform/gnome/gnome_backend.h"
+#include "platform/kwin/kwin_backend.h"
+#include "tests/platform/gnome/fake_shell.h"
 
 namespace {
 
 namespace gnome = platform::gnome;
+namespace kwin = platform::kwin;
+
+// A companion's sentry entries, and the line that makes the stand-in that companion.
+struct Entries {
+  const char* name;
+  const char* standIn;  // "" for GNOME's extension
+  void (*watchDrags)();
+  std::uint64_t (*pressedMouseButtons)();
+  std::int64_t (*changeCount)();
+};
+const Entries kGnome = {"gnome", "", gnome::watchDrags, gnome::pressedMouseButtons,
+                        gnome::changeCount};
+const Entries kKwin = {"kwin", "as-kwin", kwin::watchDrags, kwin::pressedMouseButtons,
+                       kwin::changeCount};
+const Entries* entries = &kGnome;
+
+// Names the case in the test list.
+void PrintTo(const Entries* e, std::ostream* out) { *out << e->name; }
 
 using namespace std::chrono_literals;
 using namespace gnometest;
@@ -21,7 +42,7 @@ using namespace gnometest;
 // Ticks as the sentry makes them, until the condition holds or two seconds passed.
 bool ticksUntil(const std::function<bool()>& condition) {
   for (int i = 0; i < 40; ++i) {
-    gnome::pressedMouseButtons();
+    entries->pressedMouseButtons();
     if (condition()) return true;
     std::this_thread::sleep_for(50ms);
   }
@@ -31,23 +52,29 @@ bool ticksUntil(const std::function<bool()>& condition) {
 void tickFor(std::chrono::milliseconds span) {
   for (auto end = std::chrono::steady_clock::now() + span; std::chrono::steady_clock::now() < end;
        std::this_thread::sleep_for(50ms))
-    gnome::pressedMouseButtons();
+    entries->pressedMouseButtons();
 }
 
-class PointerWatch : public FakeShellTest {
+class PointerWatch : public FakeShellTest, public testing::WithParamInterface<const Entries*> {
  protected:
   void SetUp() override {
     FakeShellTest::SetUp();
+    entries = GetParam();
     setenv("DBUS_SESSION_BUS_ADDRESS", bus.address.c_str(), 1);
+    unsetenv("DISPLAY");
+    becomeCompanion();
+  }
+  void becomeCompanion() {
+    if (*entries->standIn) say(entries->standIn);
   }
   void say(const std::string& command) { ASSERT_EQ(tell(shell, command), "ok") << command; }
-  bool pressed() { return gnome::pressedMouseButtons() == 1; }
+  bool pressed() { return entries->pressedMouseButtons() == 1; }
   // A press, then the drag it starts: the count one up with the button still down.
   void expectDrag(std::int64_t countBefore, const std::string& from, const std::string& to) {
     say("pointer 1 " + from);
     EXPECT_TRUE(ticksUntil([&] { return pressed(); }));
     say("pointer 1 " + to);
-    EXPECT_TRUE(ticksUntil([&] { return gnome::changeCount() == countBefore + 1; }));
+    EXPECT_TRUE(ticksUntil([&] { return entries->changeCount() == countBefore + 1; }));
     say("pointer 0 " + to);
     EXPECT_TRUE(ticksUntil([&] { return !pressed(); }));
   }
@@ -56,12 +83,12 @@ class PointerWatch : public FakeShellTest {
 // Started while the shell runs without the extension (at login, on the lock screen): the button
 // up and the count still until it comes, then its drags, with no restart; the same once it went
 // away and came back.
-TEST_F(PointerWatch, TakesUpTheExtensionWhenItComes) {
+TEST_P(PointerWatch, TakesUpTheCompanionWhenItComes) {
   say("own-shell");
-  gnome::watchDrags();
+  entries->watchDrags();
   tickFor(500ms);
   EXPECT_FALSE(pressed());
-  EXPECT_EQ(gnome::changeCount(), 0);
+  EXPECT_EQ(entries->changeCount(), 0);
   EXPECT_EQ(tell(shell, "watch-calls"), "0");
 
   say("own");
@@ -72,12 +99,12 @@ TEST_F(PointerWatch, TakesUpTheExtensionWhenItComes) {
   EXPECT_TRUE(ticksUntil([&] { return pressed(); }));
   say("disable");  // locked with the button down
   EXPECT_TRUE(ticksUntil([&] { return !pressed(); }));
-  EXPECT_EQ(gnome::changeCount(), 1);
+  EXPECT_EQ(entries->changeCount(), 1);
 
   say("own");  // unlocked: a new instance, counting from 0 again
   EXPECT_TRUE(ticksUntil([&] { return tell(shell, "watch-calls") == "2"; }));
   tickFor(200ms);
-  EXPECT_EQ(gnome::changeCount(), 1);
+  EXPECT_EQ(entries->changeCount(), 1);
   expectDrag(1, "0", "1");
 }
 
@@ -89,7 +116,7 @@ struct SquatCase {
 
 // A connection that owns the extension's name but not the shell's is never watched, and what it
 // sends to anyone moves nothing, whenever it came.
-TEST_F(PointerWatch, BelievesOnlyTheShellsOwnConnection) {
+TEST_P(PointerWatch, BelievesOnlyTheCompositorsOwnConnection) {
   const std::vector<SquatCase> cases = {
       {"squatter, the shell elsewhere", {"squat", "shell-elsewhere"}, {}},
       {"squatter after the shell and its extension went",
@@ -97,13 +124,14 @@ TEST_F(PointerWatch, BelievesOnlyTheShellsOwnConnection) {
        {"release", "shell-elsewhere", "squat"}},
       {"squatter after the shell came", {"shell-elsewhere"}, {"squat"}},
   };
-  gnome::watchDrags();
+  entries->watchDrags();
   const std::int64_t count = 0;
   for (const SquatCase& c : cases) {
     SCOPED_TRACE(c.name);
     stopFakeShell(shell);
     shell = startFakeShell(bus);
     ASSERT_TRUE(shell.ready);
+    becomeCompanion();
     for (const std::string& step : c.before) say(step);
     tickFor(300ms);
     for (const std::string& step : c.after) say(step);
@@ -114,7 +142,7 @@ TEST_F(PointerWatch, BelievesOnlyTheShellsOwnConnection) {
       tickFor(150ms);
       EXPECT_FALSE(pressed()) << step;
     }
-    EXPECT_EQ(gnome::changeCount(), count);
+    EXPECT_EQ(entries->changeCount(), count);
     EXPECT_EQ(tell(shell, "watch-calls"), watchCalls);
     if (c.after.empty()) {
       EXPECT_EQ(watchCalls, "0");
@@ -124,6 +152,7 @@ TEST_F(PointerWatch, BelievesOnlyTheShellsOwnConnection) {
   stopFakeShell(shell);
   shell = startFakeShell(bus);
   ASSERT_TRUE(shell.ready);
+  becomeCompanion();
   say("own");
   EXPECT_TRUE(ticksUntil([&] { return tell(shell, "watch-calls") == "1"; }));
   expectDrag(count, "0", "1");
@@ -131,7 +160,12 @@ TEST_F(PointerWatch, BelievesOnlyTheShellsOwnConnection) {
   say("forge-pointer 1 2");
   tickFor(200ms);
   EXPECT_FALSE(pressed());
-  EXPECT_EQ(gnome::changeCount(), count + 1);
+  EXPECT_EQ(entries->changeCount(), count + 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Companions, PointerWatch, testing::Values(&kGnome, &kKwin),
+                         [](const testing::TestParamInfo<const Entries*>& param) {
+                           return std::string(param.param->name);
+                         });
 
 }  // namespace
