@@ -40,7 +40,9 @@ as_user() {
 # Whether a process group has a member that has not ended: one that has and waits for its
 # parent, an init that reaps seldom (as in some containers), counts as gone.
 group_alive() {  # PGID
-  ps -o stat= -g "$1" 2>/dev/null | grep -qv '^Z'
+  local stat
+  while read -r stat; do [ "${stat:0:1}" = Z ] || return 0; done < <(ps -o stat= -g "$1" 2>/dev/null)
+  return 1
 }
 
 # Ends the process groups listed in a file (one pgid a line): TERM, then KILL after 5 s.
