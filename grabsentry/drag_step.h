@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 
 extern platform::Pasteboard* board;
+// The count at the press in progress; between presses, the count the last tick read.
 extern std::int64_t countAtPress;
 extern bool held;
 extern bool dragging;

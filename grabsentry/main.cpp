@@ -4,6 +4,11 @@
 
 #include "drag_step.h"
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace {
 
 constexpr double kTickSeconds = 0.05;
@@ -15,7 +20,15 @@ void onStdinReadable(platform::FileHandle* handle) {
 }  // namespace
 
 int main() {
+  // Each line reaches the host the moment it is printed. Windows' C runtime has no line buffering
+  // (_IOLBF buffers fully there) and ends lines in \r\n in text mode: there the stream is binary
+  // and unbuffered, which still writes each line whole, in one call.
+#if defined(_WIN32)
+  _setmode(_fileno(stdout), _O_BINARY);
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+#else
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+#endif
   board = platform::dragPasteboard();
   countAtPress = platform::changeCount(board);
   held = false;

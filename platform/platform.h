@@ -53,6 +53,16 @@ Pasteboard* dragPasteboard();
 // Changes whenever the pasteboard is written; only equality of two readings means anything.
 std::int64_t changeCount(Pasteboard* board);
 
+// The change count as it stood the moment the press in progress began, where the platform sees
+// presses as events ordered with the pasteboard's writes; asked on a press's first tick, right
+// after pressedMouseButtons() found the primary button down. Absent where the platform only
+// samples the button, or did not see this press begin (it began before the watch did, or the
+// press went unseen): the caller then takes changeCount() as read on the last tick that found
+// the button up (at start-up when none did), which is right only where the pasteboard is written
+// during a press alone. A backend that answers must answer only for a press that began after the
+// last reading that found the button up, so no earlier press's count stands for a later one.
+std::optional<std::int64_t> changeCountAtPress(Pasteboard* board);
+
 // A repeating timer on the main thread's run loop, first firing one interval from now. The
 // backend keeps it; it is never torn down.
 struct Timer;

@@ -1,4 +1,5 @@
-// Types of desktop-probes: the frontmost application and drags, through the two bundled tools.
+// Types of desktop-probes: the frontmost application and drags, through the bundled tools, and why
+// they see nothing where they cannot.
 import { EventEmitter } from 'node:events';
 
 export interface ToolsOptions {
@@ -83,8 +84,82 @@ export class DragWatcher extends EventEmitter {
 /** Starts a grabsentry and reports its drags; errors nobody listens for become process warnings. */
 export function watchDrags(options?: WatchDragsOptions): DragWatcher;
 
-/** Absolute paths of both tools, for hosts that start them themselves. Throws a ToolError when there are none. */
-export function toolPaths(options?: ToolsOptions): { activeprobe: string; grabsentry: string };
+/** What a tool sees: every application or drag, those of X11 (Xwayland) applications only, or none. */
+export type Sight = 'all' | 'x11' | 'none';
+
+/** Why a tool sees less than everything; each is explained, with its advice, in the README. */
+export type Reason =
+  | 'gnome-extension-not-installed'
+  | 'gnome-extension-disabled'
+  | 'gnome-extension-out-of-date'
+  | 'gnome-extension-error'
+  | 'gnome-extension-needs-login'
+  | 'gnome-user-extensions-disabled'
+  | 'gnome-extension-not-answering'
+  // KDE Plasma: the reasons of the KWin module join here, with the module.
+  | 'native-drags-unseen'
+  | 'compositor-through-xwayland'
+  | 'xwayland-unreachable'
+  | 'no-display'
+  | 'x11-display-unreachable'
+  | 'session-bus-unreachable';
+
+/** Every reason the status can give, in the order the README lists them. */
+export const reasons: readonly Reason[];
+
+export interface DesktopStatus {
+  platform: 'linux' | 'macos' | 'windows';
+  session: 'x11' | 'wayland' | 'none' | 'macos' | 'windows';
+  /** The desktop the tools talk to, as they choose it; 'x11' under a compositor they do not speak. */
+  desktop: 'gnome' | 'kwin' | 'sway' | 'x11' | 'none' | 'macos' | 'windows';
+  /** What activeApplication() sees. */
+  probe: Sight;
+  /** What watchDrags() sees. */
+  sentry: Sight;
+  /** Empty when both see everything. */
+  reasons: Reason[];
+  /** The running GNOME Shell's version, when it said. */
+  gnomeShell?: string;
+  /** With 'gnome-extension-out-of-date': the GNOME Shell versions the installed extension declares. */
+  extensionShellVersions?: string[];
+  /** With 'gnome-extension-error': the shell's error. */
+  extensionError?: string;
+}
+
+/** One run of sightcheck: what the tools see on this desktop right now, and why not. */
+export function desktopStatus(options?: ActiveApplicationOptions): Promise<DesktopStatus>;
+
+export type InstallRefusal =
+  | 'unsupported-gnome-shell'
+  | 'no-gnome-shell'
+  | 'no-shipped-extension'
+  | 'not-our-folder'
+  | 'no-home'
+  | 'write-failed'
+  | 'nothing-to-install';
+
+export type CompanionInstall =
+  | {
+      installed: true;
+      /** The extension's folder under ~/.local/share/gnome-shell/extensions/. */
+      path: string;
+      entry: 'legacy' | 'module';
+      /** Whether it is enabled (through the running shell or the user's settings). */
+      enabled: boolean;
+      /** GNOME Shell loads it only at the next login: tell the user to log out and in. */
+      loginNeeded: boolean;
+      gnomeShell?: string;
+      /** A sentence for the user. */
+      message: string;
+    }
+  | { installed: false; refused: InstallRefusal; message: string; gnomeShell?: string; path?: string };
+
+/** sightcheck install-companion: the GNOME Shell extension this machine's Shell needs, into the user's
+ *  extensions folder, enabled. Resolves with the outcome, refusals included (20 s timeout by default). */
+export function installCompanion(options?: ActiveApplicationOptions): Promise<CompanionInstall>;
+
+/** Absolute paths of the tools, for hosts that start them themselves. Throws a ToolError when there are none. */
+export function toolPaths(options?: ToolsOptions): { activeprobe: string; grabsentry: string; sightcheck: string };
 
 export const codes: {
   readonly UNSUPPORTED_PLATFORM: 'ERR_DESKTOP_PROBES_UNSUPPORTED_PLATFORM';

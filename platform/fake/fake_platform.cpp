@@ -82,4 +82,10 @@ std::int64_t changeCount(Pasteboard* /*board*/) {
   return takeNext(d.changeCounts, d.lastChangeCount);
 }
 
+std::optional<std::int64_t> changeCountAtPress(Pasteboard* /*board*/) {
+  auto& d = fake::desktop();
+  d.calls.emplace_back("changeCountAtPress");
+  return takeNext(d.pressCounts, d.lastPressCount);
+}
+
 }  // namespace platform

@@ -22,6 +22,9 @@ struct Desktop {
   std::uint64_t lastButtonMask = 0;
   std::deque<std::int64_t> changeCounts;
   std::int64_t lastChangeCount = 0;
+  // Absent: a desktop that only samples the button, as the fake does unless told otherwise.
+  std::deque<std::optional<std::int64_t>> pressCounts;
+  std::optional<std::int64_t> lastPressCount;
 
   // Names of the platform operations called, in order.
   std::vector<std::string> calls;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "connection.h"
@@ -34,13 +35,17 @@ DragWatchState& drags = state().drags;
 
 using platform::posix::monotonicNowNs;
 
+// The extension announces a press before the drag it starts, and one reading telling of both
+// puts the press first; a press is taken as begun only when the owner's earlier reading had the
+// button up, not from the first reading of a new owner.
 void apply(const PointerReading& reading) {
+  if (!reading.primaryDown) drags.countAtPress.reset();
+  else if (drags.hasOwnerCount && !drags.primaryDown) drags.countAtPress = drags.count;
   if (drags.hasOwnerCount && reading.dragCount > drags.ownerCount)
     drags.count = static_cast<std::int64_t>(static_cast<std::uint64_t>(drags.count) +
                                             (reading.dragCount - drags.ownerCount));
   drags.hasOwnerCount = true;
   drags.ownerCount = reading.dragCount;
-  if (reading.primaryDown && !drags.primaryDown) drags.pressArrived = true;
   drags.primaryDown = reading.primaryDown;
 }
 
@@ -49,6 +54,7 @@ void forgetWatched() {
   drags.watchCall = 0;
   drags.hasOwnerCount = false;
   drags.primaryDown = false;
+  drags.countAtPress.reset();
 }
 
 // A unique connection name, or "": anything else must not become a destination.
@@ -203,17 +209,14 @@ bool socketHasData(DBusConnection* conn) {
   return poll(&p, 1, 0) > 0 && p.revents != 0;
 }
 
-// Reads and applies what the socket holds without waiting, read after read while it has more,
-// up to the first press.
+// Reads and applies what the socket holds without waiting, read after read while it has more.
 void takeArrivals() {
   DBusConnection* conn = connection();
   if (!conn) return;
-  drags.pressArrived = false;
-  for (int reads = 0; reads < kReadsPerTick && !drags.pressArrived; ++reads) {
+  for (int reads = 0; reads < kReadsPerTick; ++reads) {
     if (reads > 0 && !socketHasData(conn)) break;
     dbus_connection_read_write(conn, 0);
-    while (!drags.pressArrived &&
-           dbus_connection_get_dispatch_status(conn) == DBUS_DISPATCH_DATA_REMAINS)
+    while (dbus_connection_get_dispatch_status(conn) == DBUS_DISPATCH_DATA_REMAINS)
       dbus_connection_dispatch(conn);
     if (!dbus_connection_get_is_connected(conn)) break;
   }
@@ -250,8 +253,9 @@ std::uint64_t pressedMouseButtons() {
   return drags.primaryDown ? 1 : 0;
 }
 
-// What came in with the last reading of the buttons: reading more here could take the press and
-// the drag it starts in one step, and the sentry would see no change between them.
+// What came in with the last reading of the buttons.
 std::int64_t changeCount() { return drags.count; }
+
+std::optional<std::int64_t> changeCountAtPress() { return drags.countAtPress; }
 
 }  // namespace platform::gnome

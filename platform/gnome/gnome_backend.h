@@ -35,5 +35,6 @@ std::optional<platform::Value> copyOnScreenWindowList();
 void watchDrags();
 std::uint64_t pressedMouseButtons();
 std::int64_t changeCount();
+std::optional<std::int64_t> changeCountAtPress();
 
 }  // namespace platform::gnome

@@ -5,6 +5,7 @@
 #include <dbus/dbus.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/dbus/session_bus.h"
@@ -39,9 +40,9 @@ struct DragWatchState {
   std::uint64_t ownerCount = 0;
   bool primaryDown = false;
   std::int64_t count = 0;
-  // Set when a message turns the button from up to down: the dispatch stops there for this tick,
-  // so the press is read before the drag it starts, even when both came in the same tick.
-  bool pressArrived = false;
+  // Our count when the owner told of the press in progress; absent while the button is up, or
+  // when the press began before the owner was watched.
+  std::optional<std::int64_t> countAtPress;
 };
 
 struct State {

@@ -38,6 +38,8 @@ struct DesktopBackend {
   // Called once by dragPasteboard(): starts whatever watch the change count needs.
   void (*watchDrags)();
   std::int64_t (*changeCount)();
+  // The count at the press in progress, where the backend saw it begin (platform.h).
+  std::optional<std::int64_t> (*changeCountAtPress)();
 };
 
 // The backend that answers in this process, chosen at the first call and kept.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "chosen_desktop.h"
 #include "desktop_backend.h"
 #include "platform/posix/monotonic_clock.h"
 #include "platform/x11/x11_backend.h"
@@ -58,7 +59,7 @@ using platform::posix::kNsPerMs;
 const DesktopBackend kX11 = {
     x11::frontmostApplication, x11::copyOnScreenWindowList,
     x11::pressedMouseButtons,  x11::watchDrags,
-    x11::changeCount,
+    x11::changeCount,          x11::changeCountAtPress,
 };
 
 #if DESKTOP_PROBES_WITH_GNOME
@@ -68,6 +69,7 @@ const DesktopBackend kGnome = {
     gnome::pressedMouseButtons,
     gnome::watchDrags,
     gnome::changeCount,
+    gnome::changeCountAtPress,
 };
 
 // GNOME's shell runs but our extension does not answer (not enabled yet, the screen locked): the
@@ -75,7 +77,7 @@ const DesktopBackend kGnome = {
 // at any time.
 const DesktopBackend kGnomeWithoutExtension = {
     kX11.frontmostApplication, kX11.copyOnScreenWindowList, gnome::pressedMouseButtons,
-    gnome::watchDrags,         gnome::changeCount,
+    gnome::watchDrags,         gnome::changeCount,          gnome::changeCountAtPress,
 };
 #endif
 
@@ -88,6 +90,7 @@ const DesktopBackend kSway = {
     kX11.pressedMouseButtons,
     kX11.watchDrags,
     kX11.changeCount,
+    kX11.changeCountAtPress,
 };
 #endif
 
@@ -101,6 +104,7 @@ const DesktopBackend kKwin = {
       kX11.watchDrags();
     },
     kX11.changeCount,
+    kX11.changeCountAtPress,
 };
 #endif
 
@@ -173,6 +177,21 @@ const DesktopBackend& choose() {
 const DesktopBackend& chosenBackend() {
   static const DesktopBackend& chosen = choose();
   return chosen;
+}
+
+const char* chosenDesktopName() {
+  const DesktopBackend* chosen = &chosenBackend();
+#if DESKTOP_PROBES_WITH_SWAY
+  if (chosen == &kSway) return "sway";
+#endif
+#if DESKTOP_PROBES_WITH_GNOME
+  if (chosen == &kGnome) return "gnome";
+  if (chosen == &kGnomeWithoutExtension) return "gnome-without-extension";
+#endif
+#if DESKTOP_PROBES_WITH_KWIN
+  if (chosen == &kKwin) return "kwin";
+#endif
+  return "x11";
 }
 
 }  // namespace platform::linux_desktop

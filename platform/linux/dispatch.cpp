@@ -37,4 +37,8 @@ std::int64_t changeCount(Pasteboard* /*board*/) {
   return linux_desktop::chosenBackend().changeCount();
 }
 
+std::optional<std::int64_t> changeCountAtPress(Pasteboard* /*board*/) {
+  return linux_desktop::chosenBackend().changeCountAtPress();
+}
+
 }  // namespace platform

@@ -38,4 +38,10 @@ std::int64_t changeCount(Pasteboard* board) {
   }
 }
 
+// AppKit tells a process of other processes' presses only by sampling, so the count read on the
+// last tick with the button up stands for the count at the press. That is safe because AppKit
+// writes the drag pasteboard only once a drag begins, and a drag begins only during a press: no
+// write falls between that tick and the press.
+std::optional<std::int64_t> changeCountAtPress(Pasteboard* /*board*/) { return std::nullopt; }
+
 }  // namespace platform

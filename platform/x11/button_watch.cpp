@@ -16,6 +16,8 @@ namespace {
 constexpr std::uint16_t kMinorForGrabs = 1;
 constexpr std::uint16_t kMinorForTouch = 2;
 constexpr char kGenericEvents[] = "Generic Event Extension";
+constexpr std::uint32_t kFirstWheelButton = 4;
+constexpr std::uint32_t kLastWheelButton = 7;
 
 struct EventMask {
   xcb_input_event_mask_t head;
@@ -70,6 +72,16 @@ bool isButtonActivity(const ButtonWatch& watch, const xcb_generic_event_t* event
     default:
       return false;
   }
+}
+
+bool isPressStart(const xcb_generic_event_t* event) {
+  const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+  if (ge->event_type == XCB_INPUT_RAW_TOUCH_BEGIN) return true;
+  if (ge->event_type != XCB_INPUT_RAW_BUTTON_PRESS) return false;
+  // Raw events carry the device's own button number, before any mapping: 4 to 7 are the wheel's
+  // clicks on every mouse, and a scroll while a press begins must not stand for it.
+  const auto* press = reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event);
+  return press->detail < kFirstWheelButton || press->detail > kLastWheelButton;
 }
 
 }  // namespace platform::x11

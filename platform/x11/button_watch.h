@@ -21,4 +21,8 @@ ButtonWatch watchButtons(const Connection& c);
 // True for a raw button press or release, or a touch beginning or ending, on any device.
 bool isButtonActivity(const ButtonWatch& watch, const xcb_generic_event_t* event);
 
+// True for the start of a press that may be the primary button's: a raw press of any button but
+// the wheel's, or a touch beginning. Only called for button activity.
+bool isPressStart(const xcb_generic_event_t* event);
+
 }  // namespace platform::x11

@@ -54,6 +54,7 @@ void forgetLostLink() {
   drags().buttonEvents = x11::ButtonWatch{};
   drags().lastButtons = 0;
   drags().buttonsStale = true;
+  drags().countAtPress.reset();
   drags().nextLinkCheckNs = monotonicNowNs() + kReconnectPauseNs;
 }
 
@@ -99,10 +100,12 @@ void drainEvents(bool readSocket) {
                                               ? xcb_poll_for_event(drags().link.conn)
                                               : xcb_poll_for_queued_event(drags().link.conn));
     if (!event) return;
-    if (x11::isTakeover(drags().selection, event.get()))
+    if (x11::isTakeover(drags().selection, event.get())) {
       ++drags().board.count;
-    else if (x11::isButtonActivity(drags().buttonEvents, event.get()))
+    } else if (x11::isButtonActivity(drags().buttonEvents, event.get())) {
       drags().buttonsStale = true;
+      if (x11::isPressStart(event.get())) drags().countAtPress = drags().board.count;
+    }
   }
 }
 
@@ -121,7 +124,10 @@ std::uint64_t askButtons() {
   auto cookie = xcb_query_pointer_unchecked(drags().link.conn, drags().link.root);
   auto reply = x11::awaitReply(xcb_query_pointer_reply, drags().link.conn, cookie);
   drags().buttonsStale = false;
-  // Events that came in with the reply may predate it; if so they only cost one more question.
+  // Any press seen so far is over when the primary button reads up. Events that came in with the
+  // reply may predate it; if so they only cost one more question, and a press among them is
+  // followed by its release, so the next answer forgets it again.
+  if (!reply || !(reply->mask & XCB_BUTTON_MASK_1)) drags().countAtPress.reset();
   drainEvents(false);
   return reply ? buttonsFromState(reply->mask) : 0;
 }
@@ -183,5 +189,8 @@ std::int64_t changeCount() {
   if (x11::isAlive(drags().link)) drainEvents(true);
   return drags().board.count;
 }
+
+// Nothing is read: the press the last reading of the buttons found is the one asked about.
+std::optional<std::int64_t> changeCountAtPress() { return drags().countAtPress; }
 
 }  // namespace platform::x11

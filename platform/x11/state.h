@@ -33,6 +33,10 @@ struct DragWatchState {
   std::int64_t lastAskedNs = 0;
   // What the last reading gave the program.
   std::uint64_t lastAnswer = 0;
+  // The takeover count as it stood at the last press that began since the server last said the
+  // primary button was up: events come in the server's order, so a takeover before the press is
+  // in it and one after is not, whenever the tick that sees the press comes.
+  std::optional<std::int64_t> countAtPress;
 };
 
 struct ProbeRunState {

@@ -342,17 +342,7 @@ std::vector<WindowDescription> awaitWindowDetails(const ProbeSession& session,
 }
 
 platform::Value describeWindow(std::int32_t ownerPid, const WindowDescription& d) {
-  using platform::Value;
-  Value::Dict description;
-  description.emplace(platform::kWindowOwnerPid, Value(ownerPid));
-  // A window gone or off screen has no layer and no bounds: no reading of it passes.
-  if (!d.onScreen) return Value(std::move(description));
-  description.emplace(platform::kWindowLayer, Value(d.layer));
-  if (d.alpha) description.emplace(platform::kWindowAlpha, Value(*d.alpha));
-  description.emplace(platform::kWindowBounds,
-                      Value(Value::Dict{{platform::kBoundsWidth, Value(d.width)},
-                                        {platform::kBoundsHeight, Value(d.height)}}));
-  return Value(std::move(description));
+  return linux_desktop::describeListedWindow(ownerPid, d);
 }
 
 }  // namespace platform::x11

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/linux/listed_window.h"
 #include "platform/value.h"
 #include "probe_session.h"
 
@@ -20,15 +21,9 @@ struct ListContext {
   std::optional<std::uint32_t> currentDesktop;  // _NET_CURRENT_DESKTOP, when set
 };
 
-struct WindowDescription {
-  // False also for a window gone by the time it was asked about.
-  bool onScreen = false;
-  std::int64_t layer = 0;
-  std::optional<double> alpha;
-  // Outer size on screen in pixels; see windowBounds in window_description.cpp.
-  std::int64_t width = 0;
-  std::int64_t height = 0;
-};
+// Not on screen also for a window gone by the time it was asked about; the size is the outer one
+// on screen in pixels (see windowBounds in window_description.cpp).
+using WindowDescription = linux_desktop::ListedWindow;
 
 // A fetch under way, in rounds: the client windows' own state, then one per level of frames above
 // them. Each round can be sent ahead, riding with other requests; what it means is read later.

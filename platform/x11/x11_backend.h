@@ -12,8 +12,10 @@ platform::AppRef frontmostApplication();
 std::optional<platform::Value> copyOnScreenWindowList();
 std::uint64_t pressedMouseButtons();
 
-// The drag selection's watch, started once; the count of its takeovers since then.
+// The drag selection's watch, started once; the count of its takeovers since then, and that
+// count as it stood at the press in progress when a button event told of its start.
 void watchDrags();
 std::int64_t changeCount();
+std::optional<std::int64_t> changeCountAtPress();
 
 }  // namespace platform::x11

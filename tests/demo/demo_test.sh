@@ -15,6 +15,7 @@ echo "$out"
 probe_line="{\"path\":\"$(printf '%s/demo_app' "$build_dir" | sed 's|/|\\/|g')\",\"shown\":true}"
 expect_in_order=(
   "$probe_line"
+  '{"desktop":"x11","platform":"linux","probe":"all","reasons":[],"sentry":"all","session":"x11"}'
   'demo: grabsentry wrote {"drag":true}'
   'demo: grabsentry wrote {"drag":false}'
   'demo: grabsentry ended, exit status 0'

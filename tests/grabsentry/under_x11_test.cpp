@@ -152,6 +152,114 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"NoXFixesNoDragIsEverSeen", "PTRPTR", {}, kNoXFixes}),
     [](const testing::TestParamInfo<Scenario>& i) { return std::string(i.param.name); });
 
+// ---- Quick steps: a drag taken within a tick of its press, and what must stay silent ----
+
+struct TimedStep {
+  char action;  // as in UserActions, and C takes the clipboard (a selection not the drag's)
+  int pauseMs;  // after the step
+};
+
+struct QuickCase {
+  const char* name;
+  std::vector<TimedStep> steps;
+  std::vector<std::string> lines;  // for each round
+  std::vector<std::string> serverArgs = {};
+};
+
+void PrintTo(const QuickCase& c, std::ostream* os) { *os << c.name; }
+
+class QuickSteps : public testing::TestWithParam<QuickCase> {};
+
+void perform(testsupport::DragFixture& f, char action) {
+  switch (action) {
+    case 'P': testsupport::pressButton(f, 1); break;
+    case 'R': testsupport::releaseButton(f, 1); break;
+    case 'T': testsupport::takeDragSelection(f); break;
+    case 'C': testsupport::takeClipboard(f); break;
+  }
+}
+
+// Rounds of the steps, each begun a few ms later in the sentry's tick than the one before, so
+// the press falls at every phase of the 50 ms tick.
+constexpr int kRounds = 10;
+constexpr int kPhaseStepMs = 5;
+
+TEST_P(QuickSteps, WriteTheRoundsLinesAtEveryPhaseOfTheTick) {
+  const QuickCase& c = GetParam();
+  XvfbServer server = startServer(c.serverArgs);
+  ASSERT_FALSE(server.display.empty());
+  auto fixture = testsupport::openDragFixture(server.display);
+  ASSERT_TRUE(fixture);
+  RunningChild child = startSentry(server.display);
+  ASSERT_TRUE(dragUntilReported(*fixture, child)) << "the sentry never reported a drag";
+
+  std::string expected;
+  for (int round = 0; round < kRounds; ++round) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSettle) +
+                                std::chrono::milliseconds(round * kPhaseStepMs));
+    for (const TimedStep& step : c.steps) {
+      perform(*fixture, step.action);
+      std::this_thread::sleep_for(std::chrono::milliseconds(step.pauseMs));
+    }
+    for (const std::string& line : c.lines) expected += line + "\n";
+  }
+  std::this_thread::sleep_for(kSettle);
+
+  testsupport::ChildResult r = testsupport::finishChild(child, 10s);
+  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exitStatus, 0);
+  fixture.reset();
+  testsupport::stopXvfb(server);
+}
+
+QuickCase quickDrag(const char* name, int delayMs, std::vector<std::string> serverArgs = {}) {
+  return {name, {{'P', delayMs}, {'T', 150}, {'R', 100}}, {kStart, kEnd}, serverArgs};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktop, QuickSteps,
+    testing::Values(
+        quickDrag("DragTaken5msIntoThePress", 5), quickDrag("DragTaken10msIntoThePress", 10),
+        quickDrag("DragTaken20msIntoThePress", 20), quickDrag("DragTaken30msIntoThePress", 30),
+        quickDrag("DragTaken45msIntoThePress", 45),
+        // Without button events the count on the last tick with the button up stands for it.
+        quickDrag("AskingEveryTickDragTaken5msIntoThePress", 5, kNoButtonEvents),
+        quickDrag("AskingEveryTickDragTaken30msIntoThePress", 30, kNoButtonEvents),
+        QuickCase{"TakeoverSixtyMsBeforeAClick", {{'T', 60}, {'P', 30}, {'R', 100}}, {}},
+        QuickCase{"TakeoverAHundredMsBeforeAClick", {{'T', 100}, {'P', 30}, {'R', 100}}, {}},
+        // The server's order of events tells that this takeover came before the press.
+        QuickCase{"TakeoverJustBeforeAHeldPress", {{'T', 3}, {'P', 200}, {'R', 100}}, {}},
+        QuickCase{"QuickClick", {{'P', 10}, {'R', 100}}, {}},
+        QuickCase{"OtherSelectionTakenDuringAPress", {{'P', 10}, {'C', 150}, {'R', 100}}, {}},
+        QuickCase{"AskingEveryTickTakeoverSixtyMsBeforeAClick",
+                  {{'T', 60}, {'P', 30}, {'R', 100}},
+                  {},
+                  kNoButtonEvents}),
+    [](const testing::TestParamInfo<QuickCase>& i) { return std::string(i.param.name); });
+
+// A drag already under way when the sentry starts: nothing at its release, and the next is whole.
+TEST(DragUnderWayAtStart, WritesNothingAtItsRelease) {
+  XvfbServer server = startServer({});
+  ASSERT_FALSE(server.display.empty());
+  auto fixture = testsupport::openDragFixture(server.display);
+  ASSERT_TRUE(fixture);
+  testsupport::pressButton(*fixture, 1);
+  testsupport::takeDragSelection(*fixture);
+  RunningChild child = startSentry(server.display);
+  std::this_thread::sleep_for(500ms);
+  testsupport::releaseButton(*fixture, 1);
+  EXPECT_EQ(nextLine(child, 500ms), "");
+  EXPECT_TRUE(dragUntilReported(*fixture, child));
+
+  testsupport::ChildResult r = testsupport::finishChild(child, 10s);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exitStatus, 0);
+  fixture.reset();
+  testsupport::stopXvfb(server);
+}
+
 // ---- An idle mouse ----
 
 // Times the main thread gave up the processor of its own accord: each sleep between ticks is one.

@@ -111,7 +111,8 @@ std::string copyIntoSession(const DesktopSession& session, const std::string& fr
 
 ToolsInside copyToolsIntoSession(const DesktopSession& session, const std::string& insideDir) {
   return {copyIntoSession(session, sessionToolPath("activeprobe"), insideDir + "/activeprobe"),
-          copyIntoSession(session, sessionToolPath("grabsentry"), insideDir + "/grabsentry")};
+          copyIntoSession(session, sessionToolPath("grabsentry"), insideDir + "/grabsentry"),
+          copyIntoSession(session, sessionToolPath("sightcheck"), insideDir + "/sightcheck")};
 }
 
 }  // namespace testsupport

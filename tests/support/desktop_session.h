@@ -60,7 +60,7 @@ std::string copyIntoSession(const DesktopSession& session, const std::string& fr
 
 // The tools for the session's generation (sessionToolPath), copied into a folder inside it.
 struct ToolsInside {
-  std::string probe, sentry;
+  std::string probe, sentry, sightcheck;
 };
 ToolsInside copyToolsIntoSession(const DesktopSession& session, const std::string& insideDir);
 

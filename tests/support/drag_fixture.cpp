@@ -14,6 +14,7 @@ struct DragFixture {
   xcb_window_t root = 0;
   xcb_window_t source = 0;
   xcb_atom_t dragSelection = XCB_ATOM_NONE;
+  xcb_atom_t clipboard = XCB_ATOM_NONE;
 };
 
 namespace {
@@ -29,9 +30,16 @@ void fakeButton(DragFixture& f, std::uint8_t type, int button) {
   sync(f);
 }
 
-void setOwner(DragFixture& f, xcb_window_t owner) {
-  xcb_set_selection_owner(f.conn, owner, f.dragSelection, XCB_CURRENT_TIME);
+void setOwner(DragFixture& f, xcb_window_t owner, xcb_atom_t selection) {
+  xcb_set_selection_owner(f.conn, owner, selection, XCB_CURRENT_TIME);
   sync(f);
+}
+
+xcb_atom_t internAtom(DragFixture& f, const char* name) {
+  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+      xcb_intern_atom_reply(f.conn, xcb_intern_atom(f.conn, 0, std::strlen(name), name), nullptr),
+      &std::free);
+  return atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 }  // namespace
@@ -49,19 +57,16 @@ DragFixturePtr openDragFixture(const std::string& display) {
   f->source = xcb_generate_id(f->conn);
   xcb_create_window(f->conn, XCB_COPY_FROM_PARENT, f->source, f->root, 0, 0, 1, 1, 0,
                     XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-  const char name[] = "XdndSelection";
-  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-      xcb_intern_atom_reply(f->conn, xcb_intern_atom(f->conn, 0, std::strlen(name), name),
-                            nullptr),
-      &std::free);
-  if (!atom) return nullptr;
-  f->dragSelection = atom->atom;
+  f->dragSelection = internAtom(*f, "XdndSelection");
+  f->clipboard = internAtom(*f, "CLIPBOARD");
+  if (f->dragSelection == XCB_ATOM_NONE || f->clipboard == XCB_ATOM_NONE) return nullptr;
   return f;
 }
 
 void pressButton(DragFixture& f, int button) { fakeButton(f, XCB_BUTTON_PRESS, button); }
 void releaseButton(DragFixture& f, int button) { fakeButton(f, XCB_BUTTON_RELEASE, button); }
-void takeDragSelection(DragFixture& f) { setOwner(f, f.source); }
-void dropDragSelection(DragFixture& f) { setOwner(f, XCB_NONE); }
+void takeDragSelection(DragFixture& f) { setOwner(f, f.source, f.dragSelection); }
+void dropDragSelection(DragFixture& f) { setOwner(f, XCB_NONE, f.dragSelection); }
+void takeClipboard(DragFixture& f) { setOwner(f, f.source, f.clipboard); }
 
 }  // namespace testsupport

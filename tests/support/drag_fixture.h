@@ -20,5 +20,6 @@ void pressButton(DragFixture& f, int button);    // through XTest, like a real m
 void releaseButton(DragFixture& f, int button);
 void takeDragSelection(DragFixture& f);          // what a toolkit does as a drag starts
 void dropDragSelection(DragFixture& f);          // owner None
+void takeClipboard(DragFixture& f);              // a selection that is not the drag's
 
 }  // namespace testsupport

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,5 +112,8 @@ std::uint64_t pressedMouseButtons() {
 }
 
 std::int64_t changeCount(Pasteboard* /*board*/) { return take(*counts); }
+
+// Like a desktop that only samples the button.
+std::optional<std::int64_t> changeCountAtPress(Pasteboard* /*board*/) { return std::nullopt; }
 
 }  // namespace platform

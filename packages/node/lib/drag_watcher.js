@@ -76,7 +76,7 @@ class DragWatcher extends EventEmitter {
   }
 
   #start() {
-    const child = spawn(this.#file, [], { stdio: ['pipe', 'pipe', 'ignore'] });
+    const child = spawn(this.#file, [], { stdio: ['pipe', 'pipe', 'ignore'], windowsHide: true });
     this.#child = child;
     this.#spawnedAt = Date.now();
     this.#pending = '';

@@ -1,5 +1,5 @@
 'use strict';
-// Where the two tools are: a folder the host names, else the platform package that npm installed.
+// Where the tools are (the two and sightcheck): a folder the host names, else the platform package that npm installed.
 const path = require('node:path');
 const { ToolError, codes } = require('./errors');
 
@@ -12,6 +12,7 @@ const platformPackages = {
   'linux-arm64': 'desktop-probes-linux-arm64',
   'darwin-x64': 'desktop-probes-darwin-universal',
   'darwin-arm64': 'desktop-probes-darwin-universal',
+  'win32-x64': 'desktop-probes-win32-x64',
 };
 
 let installedDir;  // the platform package's bin folder, once found
@@ -47,10 +48,20 @@ function toolsDirOf(options) {
   return installedDir;
 }
 
-// Absolute paths of both tools; throws a ToolError when this platform has none.
-function toolPaths(options) {
-  const dir = toolsDirOf(options);
-  return { activeprobe: path.join(dir, 'activeprobe'), grabsentry: path.join(dir, 'grabsentry') };
+// The tools in a folder, named as the platform names programs.
+function toolPathsIn(dir, platform) {
+  const suffix = platform === 'win32' ? '.exe' : '';
+  const pathOf = platform === 'win32' ? path.win32.join : path.join;
+  return {
+    activeprobe: pathOf(dir, `activeprobe${suffix}`),
+    grabsentry: pathOf(dir, `grabsentry${suffix}`),
+    sightcheck: pathOf(dir, `sightcheck${suffix}`),
+  };
 }
 
-module.exports = { toolPaths, platformBinDir, outsideAsar, toolsDirVariable, platformPackages };
+// Absolute paths of the tools; throws a ToolError when this platform has none.
+function toolPaths(options) {
+  return toolPathsIn(toolsDirOf(options), process.platform);
+}
+
+module.exports = { toolPaths, toolPathsIn, platformBinDir, outsideAsar, toolsDirVariable, platformPackages };

@@ -18,6 +18,10 @@ inline constexpr const char* kTestInputExtensionUuid = "test-input@desktopprobes
 // DBUS_SESSION_BUS_ADDRESS, WAYLAND_DISPLAY, DISPLAY, XAUTHORITY.
 DesktopSession startGnomeSession(const std::string& generation, const std::string& stateDir,
                                  const std::vector<std::string>& extensionUuids);
+// The same user's next login after a session of the same generation ended: the user's extensions
+// folder and settings stay as that session left them, the given extensions added.
+DesktopSession startNextGnomeLogin(const std::string& generation, const std::string& stateDir,
+                                   const std::vector<std::string>& extensionUuids);
 
 // Ends the shell alone (with its Xwayland), as when it crashes: the session bus and the apps stay.
 void stopGnomeShellOnly(const DesktopSession& session);

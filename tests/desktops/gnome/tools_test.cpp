@@ -377,6 +377,40 @@ TEST_F(ToolsUnderGnomeShell, SentryReportsRealDrags) {
   runSentryCases(cases);
 }
 
+// Native drags whose motion comes a few ms into the press, each begun at another phase of the
+// sentry's tick: every one the shell took (its drag count moved) is reported whole, and a quick
+// click not at all.
+TEST_F(ToolsUnderGnomeShell, SentryReportsQuickNativeDrags) {
+  ASSERT_FALSE(nativePid.empty()) << "needs the native app of the probe's cases";
+  ASSERT_TRUE(bringToFront(nativePid));
+  std::this_thread::sleep_for(500ms);  // placed and raised
+  auto [x, y] = dragSourceOf(nativePid);
+  RunningChild sentry = startSentry();
+  std::string expected;
+  int round = 0;
+  for (int delayMs : {5, 10, 20, 30, 45}) {
+    int taken = 0;
+    for (int attempt = 0; attempt < 3; ++attempt, ++round) {
+      testInput("MoveTo", {std::to_string(x), std::to_string(y)});
+      std::this_thread::sleep_for(200ms + std::chrono::milliseconds(round * 7 % 50));
+      const std::string before = dragCount();
+      testInput("QuickDrag", {"50", "-30", std::to_string(delayMs), "300"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs) + 800ms);
+      if (dragCount() == before) continue;  // GTK did not take it for a drag: a click
+      ++taken;
+      expected += std::string(kStart) + kEnd;
+    }
+    EXPECT_GT(taken, 0) << "no drag " << delayMs << " ms into the press was taken: "
+                        << nativeDragDiagnosis();
+  }
+  // A click as quick: the press and the release 10 ms apart, no motion.
+  testInput("MoveTo", {std::to_string(x), std::to_string(y)});
+  std::this_thread::sleep_for(200ms);
+  testInput("QuickDrag", {"0", "0", "5", "5"});
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(endSentry(sentry), expected);
+}
+
 // The extension back (enabled, or after an unlock) under a running sentry: once the sentry watches
 // again, it reports the next native drag, start and end, and ends quietly.
 void expectNativeDragOnceBack(RunningChild& sentry) {

@@ -36,6 +36,7 @@ testsupport::DesktopSession session;
 // Inside the session's root: the copies of the tools and helpers.
 std::string insideProbe, insideSentry, insideWindowClient, insidePointer, insideXdndOwner,
     insideX11Pointer;
+std::string insideSightcheck;
 // KWin's answers to our test scripts come as method calls to a name no one owns, which this
 // monitor reads.
 RunningChild monitor;
@@ -315,6 +316,7 @@ class ToolsUnderKwin : public testing::Test {
     const testsupport::ToolsInside tools = testsupport::copyToolsIntoSession(session, bin);
     insideProbe = tools.probe;
     insideSentry = tools.sentry;
+    insideSightcheck = tools.sightcheck;
     insideWindowClient = copy(WINDOW_CLIENT_PATH, "window_client");
     insidePointer = copy(FAKE_POINTER_PATH, "fake_pointer");
     insideXdndOwner = copy(XDND_OWNER_PATH, "xdnd_owner");
@@ -584,6 +586,16 @@ TEST_F(ToolsUnderKwin, SentryReportsX11DragsOnly) {
   EXPECT_EQ(end.out, "") << "lines after the last drag";
   EXPECT_EQ(end.err, "");
   EXPECT_EQ(end.exitStatus, 0) << "the sentry at end of input";
+}
+
+// sightcheck says what the sentry's drags above showed: every application, X11 drags only.
+TEST_F(ToolsUnderKwin, SightcheckSaysDragsAreSeenThroughXwaylandOnly) {
+  testsupport::ChildResult r = testsupport::runInSession(session, {insideSightcheck});
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "{\"desktop\":\"kwin\",\"platform\":\"linux\",\"probe\":\"all\",\"reasons\":"
+            "[\"native-drags-unseen\"],\"sentry\":\"x11\",\"session\":\"wayland\"}\n");
 }
 
 }  // namespace

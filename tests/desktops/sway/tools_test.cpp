@@ -34,6 +34,7 @@ testsupport::DesktopSession session;
 // Inside the session's root: the copies of the tools and helpers, and the apps.
 std::string insideProbe, insideSentry, insideWindowClient, insidePointer, insideX11Pointer,
     insideOwnerWatch;
+std::string insideSightcheck;
 std::string nativePid, x11AppPid;
 
 bool swaymsg(const std::string& command) {
@@ -173,6 +174,7 @@ class ToolsUnderSway : public testing::Test {
     const testsupport::ToolsInside tools = testsupport::copyToolsIntoSession(session, runtime);
     insideProbe = tools.probe;
     insideSentry = tools.sentry;
+    insideSightcheck = tools.sightcheck;
     insideWindowClient = copy(WINDOW_CLIENT_PATH, "window_client");
     insidePointer = copy(VIRTUAL_POINTER_PATH, "virtual_pointer");
     insideOwnerWatch = copy(OWNER_WATCH_PATH, "drag_owner_watch");
@@ -419,6 +421,16 @@ TEST_F(ToolsUnderSway, SentryReportsX11DragsAndNeverHalfADrag) {
     else
       EXPECT_GE(begun, std::size_t(c.drags)) << "the drags did not happen as meant";
   }
+}
+
+// sightcheck says what the sentry's drags above showed: every application, X11 drags only.
+TEST_F(ToolsUnderSway, SightcheckSaysDragsAreSeenThroughXwaylandOnly) {
+  testsupport::ChildResult r = testsupport::runInSession(session, {insideSightcheck});
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "{\"desktop\":\"sway\",\"platform\":\"linux\",\"probe\":\"all\",\"reasons\":"
+            "[\"native-drags-unseen\"],\"sentry\":\"x11\",\"session\":\"wayland\"}\n");
 }
 
 }  // namespace

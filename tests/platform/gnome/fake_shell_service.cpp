@@ -18,10 +18,23 @@
 //   calls [MEMBER]                   how many calls of MEMBER came in (every member's: all)
 //   flood KIB_PER_SECOND             method calls to the watchers at that rate from a third
 //                                    connection, until "flood 0"
+// The shell's own extensions interface (org.gnome.Shell.Extensions at /org/gnome/Shell):
+//   shell-version TEXT               the ShellVersion property
+//   user-extensions 0|1              the UserExtensionsEnabled property
+//   info none | info STATE PATH      what GetExtensionInfo(uuid) answers: {} (unknown to the
+//                                    shell), or our uuid, that state (a double) and path
+//   info-versions V...               a shell-version list in it (as 45 and later: av of s)
+//   info-error TEXT                  an error in it; errors TEXT adds one to GetExtensionErrors
+//   info-hostile KIND                a malformed info: state-string, state-fraction,
+//                                    state-unknown, other-uuid, no-state, long-error,
+//                                    versions-numbers
+//   enable-result 0|1                what EnableExtension answers (and counts, as "calls")
+// "mode MEMBER ..." applies to these members too (Get for both properties).
 #include <dbus/dbus.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -41,6 +54,9 @@ constexpr const char* kName = "org.desktopprobes.Shell";
 constexpr const char* kShellName = "org.gnome.Shell";
 constexpr const char* kPath = "/org/desktopprobes/Shell";
 constexpr const char* kInterface = "org.desktopprobes.Shell1";
+constexpr const char* kExtensionsPath = "/org/gnome/Shell";
+constexpr const char* kExtensionsInterface = "org.gnome.Shell.Extensions";
+constexpr const char* kOurUuid = "desktop-probes@desktopprobes.org";
 
 struct WindowRow {
   dbus_uint32_t type;
@@ -62,6 +78,17 @@ struct State {
   int watchCalls = 0;
   std::map<std::string, int> calls;
   std::set<std::string> watchers;
+  // The extensions interface.
+  std::string shellVersion = "43.9";
+  dbus_bool_t userExtensions = TRUE;
+  bool infoKnown = false;
+  double infoState = 1;
+  std::string infoPath;
+  std::vector<std::string> infoVersions;
+  std::string infoError;
+  std::string infoHostile;
+  std::vector<std::string> errors;
+  dbus_bool_t enableResult = FALSE;
 };
 
 State state;
@@ -126,6 +153,131 @@ DBusHandlerResult onCall(DBusConnection* conn, DBusMessage* call, void* /*unused
       dbus_message_unref(reply);
       reply = dbus_message_new_error(call, DBUS_ERROR_UNKNOWN_METHOD, "no such method");
     }
+  }
+  dbus_connection_send(conn, reply, nullptr);
+  dbus_message_unref(reply);
+  return DBUS_HANDLER_RESULT_HANDLED;
+}
+
+void appendEntry(DBusMessageIter* dict, const char* key, int type, const void* value) {
+  DBusMessageIter entry, variant;
+  const char signature[2] = {static_cast<char>(type), 0};
+  dbus_message_iter_open_container(dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+  dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
+  dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, signature, &variant);
+  dbus_message_iter_append_basic(&variant, type, value);
+  dbus_message_iter_close_container(&entry, &variant);
+  dbus_message_iter_close_container(dict, &entry);
+}
+
+void appendExtensionInfo(DBusMessage* reply) {
+  DBusMessageIter iter, dict;
+  dbus_message_iter_init_append(reply, &iter);
+  dbus_message_iter_open_container(&iter, DBUS_TYPE_ARRAY, "{sv}", &dict);
+  if (state.infoKnown) {
+    const std::string& hostile = state.infoHostile;
+    const char* uuid = hostile == "other-uuid" ? "someone@else.org" : kOurUuid;
+    const char* name = "Desktop Probes";
+    const char* path = state.infoPath.c_str();
+    double number = hostile == "state-fraction" ? 1.5 : hostile == "state-unknown" ? 42 : state.infoState;
+    appendEntry(&dict, "uuid", DBUS_TYPE_STRING, &uuid);
+    appendEntry(&dict, "name", DBUS_TYPE_STRING, &name);
+    if (hostile == "state-string") {
+      const char* text = "1";
+      appendEntry(&dict, "state", DBUS_TYPE_STRING, &text);
+    } else if (hostile != "no-state") {
+      appendEntry(&dict, "state", DBUS_TYPE_DOUBLE, &number);
+    }
+    appendEntry(&dict, "path", DBUS_TYPE_STRING, &path);
+    std::string error = hostile == "long-error" ? std::string(100000, 'e') : state.infoError;
+    const char* errorText = error.c_str();
+    appendEntry(&dict, "error", DBUS_TYPE_STRING, &errorText);
+    if (!state.infoVersions.empty() || hostile == "versions-numbers") {
+      DBusMessageIter entry, variant, array;
+      const char* key = "shell-version";
+      dbus_message_iter_open_container(&dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+      dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
+      dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "av", &variant);
+      dbus_message_iter_open_container(&variant, DBUS_TYPE_ARRAY, "v", &array);
+      for (const std::string& v : state.infoVersions) {
+        DBusMessageIter item;
+        if (hostile == "versions-numbers") {
+          double n = std::atof(v.c_str());
+          dbus_message_iter_open_container(&array, DBUS_TYPE_VARIANT, "d", &item);
+          dbus_message_iter_append_basic(&item, DBUS_TYPE_DOUBLE, &n);
+        } else {
+          const char* text = v.c_str();
+          dbus_message_iter_open_container(&array, DBUS_TYPE_VARIANT, "s", &item);
+          dbus_message_iter_append_basic(&item, DBUS_TYPE_STRING, &text);
+        }
+        dbus_message_iter_close_container(&array, &item);
+      }
+      dbus_message_iter_close_container(&variant, &array);
+      dbus_message_iter_close_container(&entry, &variant);
+      dbus_message_iter_close_container(&dict, &entry);
+    }
+  }
+  dbus_message_iter_close_container(&iter, &dict);
+}
+
+// The shell's own extensions interface and its two properties.
+DBusHandlerResult onExtensionsCall(DBusConnection* conn, DBusMessage* call, void* /*unused*/) {
+  if (dbus_message_get_type(call) != DBUS_MESSAGE_TYPE_METHOD_CALL) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+  const bool property = dbus_message_has_interface(call, DBUS_INTERFACE_PROPERTIES);
+  if (!property && !dbus_message_has_interface(call, kExtensionsInterface))
+    return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+  std::string member = dbus_message_get_member(call);
+  std::string mode = state.modes.count(member) ? state.modes[member] : "normal";
+  ++state.calls[member];
+  if (mode == "silent") return DBUS_HANDLER_RESULT_HANDLED;
+  DBusMessage* reply = nullptr;
+  if (mode == "error") {
+    reply = dbus_message_new_error(call, "org.gnome.Shell.Error.Test", "scripted failure");
+  } else if (mode == "wrong") {
+    reply = dbus_message_new_method_return(call);
+    dbus_int32_t number = 7;
+    dbus_message_append_args(reply, DBUS_TYPE_INT32, &number, DBUS_TYPE_INVALID);
+  } else if (property && member == "Get") {
+    const char* iface = nullptr;
+    const char* name = nullptr;
+    dbus_message_get_args(call, nullptr, DBUS_TYPE_STRING, &iface, DBUS_TYPE_STRING, &name,
+                          DBUS_TYPE_INVALID);
+    std::string which = name ? name : "";
+    DBusMessageIter iter, variant;
+    if (which == "ShellVersion") {
+      reply = dbus_message_new_method_return(call);
+      dbus_message_iter_init_append(reply, &iter);
+      const char* text = state.shellVersion.c_str();
+      dbus_message_iter_open_container(&iter, DBUS_TYPE_VARIANT, "s", &variant);
+      dbus_message_iter_append_basic(&variant, DBUS_TYPE_STRING, &text);
+      dbus_message_iter_close_container(&iter, &variant);
+    } else if (which == "UserExtensionsEnabled") {
+      reply = dbus_message_new_method_return(call);
+      dbus_message_iter_init_append(reply, &iter);
+      dbus_message_iter_open_container(&iter, DBUS_TYPE_VARIANT, "b", &variant);
+      dbus_message_iter_append_basic(&variant, DBUS_TYPE_BOOLEAN, &state.userExtensions);
+      dbus_message_iter_close_container(&iter, &variant);
+    } else {
+      reply = dbus_message_new_error(call, DBUS_ERROR_UNKNOWN_PROPERTY, "no such property");
+    }
+  } else if (member == "GetExtensionInfo") {
+    reply = dbus_message_new_method_return(call);
+    appendExtensionInfo(reply);
+  } else if (member == "GetExtensionErrors") {
+    reply = dbus_message_new_method_return(call);
+    DBusMessageIter iter, array;
+    dbus_message_iter_init_append(reply, &iter);
+    dbus_message_iter_open_container(&iter, DBUS_TYPE_ARRAY, "s", &array);
+    for (const std::string& e : state.errors) {
+      const char* text = e.c_str();
+      dbus_message_iter_append_basic(&array, DBUS_TYPE_STRING, &text);
+    }
+    dbus_message_iter_close_container(&iter, &array);
+  } else if (member == "EnableExtension") {
+    reply = dbus_message_new_method_return(call);
+    dbus_message_append_args(reply, DBUS_TYPE_BOOLEAN, &state.enableResult, DBUS_TYPE_INVALID);
+  } else {
+    reply = dbus_message_new_error(call, DBUS_ERROR_UNKNOWN_METHOD, "no such method");
   }
   dbus_connection_send(conn, reply, nullptr);
   dbus_message_unref(reply);
@@ -281,6 +433,37 @@ std::string run(DBusConnection* conn, DBusConnection* forger, const std::string&
     in >> kibPerSecond;
     stopFlood();
     if (kibPerSecond > 0) flood.thread = std::thread(floodCalls, state.watchers, kibPerSecond);
+  } else if (command == "shell-version") {
+    in >> state.shellVersion;
+  } else if (command == "user-extensions") {
+    int on = 1;
+    in >> on;
+    state.userExtensions = on != 0;
+  } else if (command == "info") {
+    std::string first;
+    in >> first;
+    state.infoKnown = first != "none";
+    if (state.infoKnown) {
+      state.infoState = std::stod(first);
+      in >> state.infoPath;
+    }
+  } else if (command == "info-versions") {
+    state.infoVersions.clear();
+    for (std::string v; in >> v;) state.infoVersions.push_back(v);
+  } else if (command == "info-error" || command == "errors") {
+    std::string text;
+    std::getline(in >> std::ws, text);
+    if (command == "errors") {
+      state.errors.push_back(text);
+    } else {
+      state.infoError = text;
+    }
+  } else if (command == "info-hostile") {
+    in >> state.infoHostile;
+  } else if (command == "enable-result") {
+    int ok = 0;
+    in >> ok;
+    state.enableResult = ok != 0;
   } else {
     return "unknown";
   }
@@ -297,6 +480,9 @@ int main() {
   DBusObjectPathVTable vtable{};
   vtable.message_function = onCall;
   if (!dbus_connection_register_object_path(conn, kPath, &vtable, nullptr)) return 1;
+  DBusObjectPathVTable extensions{};
+  extensions.message_function = onExtensionsCall;
+  if (!dbus_connection_register_object_path(conn, kExtensionsPath, &extensions, nullptr)) return 1;
   testsupport::serveCommands({conn, forger},
                              [&](const std::string& line) { return run(conn, forger, line); });
   stopFlood();

@@ -76,6 +76,11 @@ TEST_F(SentryOnGnome, TurnsTheExtensionsSignalsIntoLines) {
        {kStart, kEnd}},
       {"count_moves_with_the_button_up", {"pointer 0 1", "pointer 1 1", "pointer 0 1"}, {}},
       {"press_and_drag_in_one_tick", {"pointer 1 0\npointer 1 1", "pointer 0 1"}, {kStart, kEnd}},
+      // The signals' order tells the sentry that this count came before the press.
+      {"count_then_press_in_one_tick", {"pointer 0 1\npointer 1 1", "pointer 0 1"}, {}},
+      {"click_then_press_and_drag_in_one_tick",
+       {"pointer 1 0\npointer 0 0", "pointer 1 0\npointer 1 1", "pointer 0 1"},
+       {kStart, kEnd}},
       {"forged_by_another_connection",
        {"forge-pointer 1 0", "forge-pointer 1 1", "forge-pointer 0 1"},
        {}},

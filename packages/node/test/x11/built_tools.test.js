@@ -5,7 +5,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { spawn, execFileSync } = require('node:child_process');
 const { once } = require('node:events');
-const { activeApplication, watchDrags } = require('desktop-probes');
+const { activeApplication, desktopStatus, watchDrags } = require('desktop-probes');
 
 const toolsDir = process.env.BUILT_TOOLS_DIR;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -65,6 +65,11 @@ test('the built tools from Node on Xvfb', { skip: !toolsDir && 'BUILT_TOOLS_DIR 
   start('openbox', []);
   await until(() => xdotool('getmouselocation') !== '', 'the server');
   await sleep(500);
+
+  await t.test('desktopStatus() says both tools see everything', async () => {
+    assert.deepEqual(await desktopStatus({ toolsDir, timeout: 10000 }),
+      { desktop: 'x11', platform: 'linux', probe: 'all', reasons: [], sentry: 'all', session: 'x11' });
+  });
 
   await t.test('activeApplication() names the xterm in front', async () => {
     const xterm = start('xterm', ['-geometry', '80x24+40+40']);

@@ -42,6 +42,10 @@ const kTestInterfaceXml = `<node>
       <arg type="i" direction="out" name="actorOpacity"/>
     </method>
     <method name="Wiggle"><arg type="u" direction="in" name="milliseconds"/></method>
+    <method name="QuickDrag">
+      <arg type="i" direction="in" name="dx"/><arg type="i" direction="in" name="dy"/>
+      <arg type="u" direction="in" name="delay"/><arg type="u" direction="in" name="hold"/>
+    </method>
     <method name="PointerTarget"><arg type="s" direction="out"/></method>
     <method name="Lock"/>
     <method name="Unlock"/>
@@ -63,6 +67,7 @@ var TestInputService = class TestInputService {
         const seat = backend.get_default_seat();
         this._pointer = seat.create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
         this._wiggleId = 0;
+        this._pending = new Set();
         this._dbus = Gio.DBusExportedObject.wrapJSObject(kTestInterfaceXml, this);
         this._dbus.export(Gio.DBus.session, kTestObjectPath);
         this._nameId = Gio.bus_own_name_on_connection(Gio.DBus.session, kTestBusName,
@@ -73,6 +78,8 @@ var TestInputService = class TestInputService {
         if (this._wiggleId)
             GLib.source_remove(this._wiggleId);
         this._wiggleId = 0;
+        this._pending.forEach(id => GLib.source_remove(id));
+        this._pending.clear();
         Gio.bus_unown_name(this._nameId);
         this._dbus.unexport();
         this._dbus = null;
@@ -192,6 +199,26 @@ var TestInputService = class TestInputService {
             this._wiggleId = 0;
             return GLib.SOURCE_REMOVE;
         });
+    }
+
+    // A press where the pointer is, a motion by a fifth of (dx, dy) delay ms later and four more
+    // every 20 ms, the release hold ms after the first motion: timed inside the shell, since a
+    // caller's own calls take longer than a tick.
+    QuickDrag(dx, dy, delay, hold) {
+        const [x, y] = global.get_pointer();
+        this.Button(1, true);
+        for (let step = 1; step <= 5; step++)
+            this._later(delay + (step - 1) * 20, () => this.MoveTo(x + dx * step / 5, y + dy * step / 5));
+        this._later(delay + hold, () => this.Button(1, false));
+    }
+
+    _later(milliseconds, action) {
+        const id = GLib.timeout_add(GLib.PRIORITY_HIGH, milliseconds, () => {
+            this._pending.delete(id);
+            action();
+            return GLib.SOURCE_REMOVE;
+        });
+        this._pending.add(id);
     }
 
     // Our extension's own state, read in place: how many watch it, and whether it samples.

@@ -4,7 +4,8 @@
 # What it checks: every Objective-C++ file of platform/macos and tests/platform/macos parses and
 # type-checks under ARC, with blocks and our warning flags, against GNUstep's declarations of the
 # AppKit and Foundation API (selectors, property names, argument and result types, bridged casts);
-# every plain C++ file there compiles against the same CoreGraphics/CoreFoundation declarations.
+# every plain C++ file there, and sightcheck's macOS side, compiles against the same
+# CoreGraphics/CoreFoundation declarations.
 # What it cannot: GNUstep has no CoreGraphics or CoreFoundation and lacks NSPasteboardNameDrag and
 # NSFileHandle's readabilityHandler, so those few names come from our own small declarations
 # beside this script (CoreGraphics/, CoreFoundation/, appkit_additions.h), written from the public
@@ -50,8 +51,10 @@ for source in "$repo"/platform/macos/*.mm "$repo"/tests/platform/macos/*.mm; do
   "$cxx" -fsyntax-only -x objective-c++ "${flags[@]}" -include "$here/appkit_additions.h" \
     "$source" || status=1
 done
-# The plain C++ files may call CoreGraphics and CoreFoundation too.
-for source in "$repo"/platform/macos/*.cpp "$repo"/tests/platform/macos/tick_intervals.cpp; do
+# The plain C++ files may call CoreGraphics and CoreFoundation too; sightcheck's macOS side is
+# plain C++ as well.
+for source in "$repo"/platform/macos/*.cpp "$repo"/tests/platform/macos/tick_intervals.cpp \
+  "$repo"/sightcheck/macos_commands.cpp "$repo"/sightcheck/main.cpp "$repo"/sightcheck/status_line.cpp; do
   [ -e "$source" ] || continue
   "$cxx" -fsyntax-only -x c++ -std=c++20 -isystem "$here" -I"$repo" \
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align \

@@ -1,0 +1,10 @@
+// Which desktop the choice made, by name, for a program that reports it (sightcheck).
+#pragma once
+
+namespace platform::linux_desktop {
+
+// The candidate chosenBackend() took (choosing it if no call has yet): "sway", "gnome",
+// "gnome-without-extension", "kwin" or "x11".
+const char* chosenDesktopName();
+
+}  // namespace platform::linux_desktop

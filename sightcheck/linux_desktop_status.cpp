@@ -1,0 +1,54 @@
+// Gathering the facts of this Linux desktop within the tools' second: the desktop choice as the
+// tools make it, X11's answer, and one round of questions to the shell.
+#include <cstdlib>
+
+#include "commands.h"
+#include "extension_folder.h"
+#include "linux_status.h"
+#include "platform/linux/chosen_desktop.h"
+#include "platform/posix/monotonic_clock.h"
+#include "platform/x11/display_check.h"
+
+namespace sightcheck {
+
+namespace {
+
+using platform::posix::kNsPerMs;
+using platform::posix::monotonicNowNs;
+
+// Whatever hangs, the line comes within a second, as the tools' own: the choice takes at most
+// its bus share (kBusChoiceMs in platform/linux/desktop_choice.cpp, mirrored here), X11 then has
+// kX11CheckMs to accept, the shell kShellRoundMs for its round, and kOwnWorkMs is left for the
+// rest (start, the folders, the line).
+constexpr int kSecondMs = 1000;
+constexpr int kChoiceMs = 150;
+constexpr int kX11CheckMs = 250;
+constexpr int kShellRoundMs = 350;
+constexpr int kOwnWorkMs = 100;
+static_assert(kChoiceMs + kX11CheckMs + kShellRoundMs + kOwnWorkMs <= kSecondMs, "the second");
+
+bool isSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+}  // namespace
+
+std::string statusOfThisDesktop() {
+  LinuxFacts facts;
+  facts.session = isSet("WAYLAND_DISPLAY") ? "wayland" : isSet("DISPLAY") ? "x11" : "none";
+  if (facts.session == "none") return statusLine(linuxStatus(facts));
+  facts.desktop = platform::linux_desktop::chosenDesktopName();
+  facts.x11Answers =
+      isSet("DISPLAY") && platform::x11::displayAccepts(monotonicNowNs() + kX11CheckMs * kNsPerMs);
+#if SIGHTCHECK_WITH_GNOME
+  if (facts.session == "wayland" && facts.desktop != "sway" && facts.desktop != "kwin")
+    facts.shell = platform::gnome::readShellExtensions(
+        kExtensionUuid, monotonicNowNs() + kShellRoundMs * kNsPerMs);
+#endif
+  facts.installedFolder = installedExtensionFolder();
+  if (facts.installedFolder) facts.installedDeclares = declaredShellVersions(*facts.installedFolder);
+  return statusLine(linuxStatus(facts));
+}
+
+}  // namespace sightcheck
