@@ -105,8 +105,8 @@ uid_t uidOf(const Harness& h) {
   return static_cast<uid_t>(-1);
 }
 
-// Every process whose real uid is uid, zombies too, but those that init has adopted and not reaped
-// yet (an init that reaps seldom, as in some containers, keeps them a while): nothing of theirs runs.
+// Every process whose real uid is uid, zombies too, but those that init has adopted and not
+// reaped yet (an init that reaps seldom, as in some containers, keeps them a while).
 std::vector<pid_t> processesOf(uid_t uid) {
   std::vector<pid_t> pids;
   for (const auto& entry : fs::directory_iterator("/proc")) {
@@ -120,7 +120,8 @@ std::vector<pid_t> processesOf(uid_t uid) {
       } else if (line.rfind("PPid:", 0) == 0) {
         adopted = std::stoul(line.substr(5)) == 1;
       } else if (line.rfind("Uid:", 0) == 0) {
-        if (std::stoul(line.substr(4)) == uid && !(zombie && adopted)) pids.push_back(std::stoi(name));
+        if (std::stoul(line.substr(4)) == uid && !(zombie && adopted))
+          pids.push_back(std::stoi(name));
         break;
       }
   }

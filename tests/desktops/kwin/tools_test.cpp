@@ -552,7 +552,8 @@ TEST_F(ToolsUnderKwin, SentryReportsX11DragsOnly) {
     // Native input first, while no X11 drag has claimed the drag selection. KWin 5 and 6.3 show a
     // native drag to Xwayland as the selection's new owner, which the sentry must still not
     // report; KWin 6.7 (and unstable's, newer) leaves Xwayland no trace of it, so there the app's
-    // own start_drag shows the drag began. A busy machine may keep GTK from taking an attempt for a drag: up to three.
+    // own start_drag shows the drag began. A busy machine may keep GTK from taking an attempt for
+    // a drag: up to three.
     const std::string ownerBefore = xdndOwner();
     const int begunBefore = nativeDragsBegun();
     const bool ownerShows = generation() == "5" || generation() == "6";
