@@ -17,7 +17,7 @@ int runProbe() {
   app = platform::frontmostApplication();
   pid = app ? platform::processIdentifier(*app) : -1;
   shown = false;
-  if (pid > 0) shown = hasShownWindow(pid);
+  if (pid > 0) shown = hasShownWindow(*app, pid);
 
   // The bundle is asked for only after the window test.
   std::string path;

@@ -36,8 +36,8 @@ bool isShownWindow(const Value::Dict& window, std::int32_t ownerPid) {
   return height && *height > kSizeBound;
 }
 
-bool hasShownWindow(std::int32_t ownerPid) {
-  std::optional<Value> list = platform::copyOnScreenWindowList();
+bool hasShownWindow(const platform::RunningApp& app, std::int32_t ownerPid) {
+  std::optional<Value> list = platform::copyOnScreenWindowList(app);
   if (!list) return false;
   const Value::List* entries = platform::readList(&*list);
   if (!entries) return false;

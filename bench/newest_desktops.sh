@@ -102,12 +102,13 @@ newest_measure_kwin() {
 }
 
 newest_measure_sway() {
-  # sway 1.12: foot in front, 99 windows of one Xwayland client on another workspace.
+  # sway 1.12: foot in front, 99 windows of one Xwayland client on another workspace, mapped
+  # 100 ms apart (sway 1.12 loses some of the windows mapped at once: tests/desktops/sway).
   newest_start tests/desktops/sway/sway_session 1.12
   newest_sway_version=$(newest_run sway --version)
   newest_run swaymsg -q workspace 2
   "$newest_session" spawn "$newest_state" sh -c \
-    'sleep 100000 | exec "$0" --wm-pid $$ --count $1 --size 300x200' \
+    'sleep 100000 | exec "$0" --wm-pid $$ --count $1 --size 300x200 --map-apart 100' \
     "$newest_runtime/bench/x11_window_client" 99 >/dev/null
   wait_for sh -c "[ \$(\"$newest_session\" run \"$newest_state\" swaymsg -r -t get_tree | grep -c '\"pid\": [0-9]') -ge 99 ]"
   newest_run swaymsg -q workspace 1

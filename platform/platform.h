@@ -35,13 +35,12 @@ extern const char* const kWindowBounds;
 inline constexpr const char* kBoundsWidth = "Width";
 inline constexpr const char* kBoundsHeight = "Height";
 
-// The on-screen windows, desktop elements left out, front to back, as a list of descriptions;
-// absent when the query fails. The caller owns the result. On macOS the windows of every process.
-// On Linux only the windows of the frontmost application's process as the last
-// frontmostApplication() found it, the only windows the window rule accepts (GNOME's extension
-// tells of no other process); on X11, GNOME and sway an empty list when that call found no
-// process or none was made.
-std::optional<Value> copyOnScreenWindowList();
+// The on-screen windows, desktop elements left out, front to back, as a list of descriptions,
+// asked for the app frontmostApplication() returned; absent when the query fails. The caller owns
+// the result. On macOS the windows of every process. On Linux only that app's windows, the only
+// ones the window rule accepts (GNOME's extension tells of no other process), as its query found
+// the app; an empty list for an app with no process.
+std::optional<Value> copyOnScreenWindowList(const RunningApp& app);
 
 // The mouse buttons down right now, system-wide; bit 0 is the primary button.
 std::uint64_t pressedMouseButtons();

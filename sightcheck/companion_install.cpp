@@ -1,6 +1,7 @@
 // install-companion on Linux: the shell's version (from the running shell, else gnome-shell
 // --version), the copy, the enabling (through the running shell when it knows the extension,
 // else the user's settings), and whether GNOME needs a new login to load it.
+#include <chrono>
 #include <optional>
 
 #include "activeprobe/report_line.h"
@@ -9,7 +10,7 @@
 #include "extension_folder.h"
 #include "extension_setting.h"
 #include "platform/gnome/shell_extensions.h"
-#include "platform/posix/monotonic_clock.h"
+#include "platform/posix/deadline.h"
 #include "platform/value.h"
 #include "quiet_run.h"
 
@@ -18,8 +19,7 @@ namespace sightcheck {
 namespace {
 
 using platform::Value;
-using platform::posix::kNsPerMs;
-using platform::posix::monotonicNowNs;
+using platform::posix::Deadline;
 
 // A person waits for this step: generous, yet bounded, so a stuck shell cannot hold it.
 constexpr int kShellAskMs = 2000;
@@ -43,7 +43,7 @@ std::string lineOf(Value::Dict fields) {
 
 std::string installCompanion() {
   const platform::gnome::ShellExtensionsReport shell = platform::gnome::readShellExtensions(
-      kExtensionUuid, monotonicNowNs() + kShellAskMs * kNsPerMs);
+      kExtensionUuid, Deadline::in(std::chrono::milliseconds(kShellAskMs)));
   std::optional<std::string> version = shell.shellVersion;
   if (!version) version = installedShellVersion();
   std::optional<std::string> shipped = shippedExtensionsFolder();
@@ -69,7 +69,7 @@ std::string installCompanion() {
 
   std::string enabledBy;
   if (shell.shellRuns &&
-      platform::gnome::enableThroughShell(kExtensionUuid, monotonicNowNs() + kShellAskMs * kNsPerMs)
+      platform::gnome::enableThroughShell(kExtensionUuid, Deadline::in(std::chrono::milliseconds(kShellAskMs)))
           .value_or(false)) {
     enabledBy = "shell";
   } else if (enableInSettings(kExtensionUuid)) {

@@ -1,20 +1,20 @@
 // Gathering the facts of this Linux desktop within the tools' second: the desktop choice as the
 // tools make it, X11's answer, and one round of questions to the shell.
+#include <chrono>
 #include <cstdlib>
 
 #include "commands.h"
 #include "extension_folder.h"
 #include "linux_status.h"
 #include "platform/linux/chosen_desktop.h"
-#include "platform/posix/monotonic_clock.h"
+#include "platform/posix/deadline.h"
 #include "platform/x11/display_check.h"
 
 namespace sightcheck {
 
 namespace {
 
-using platform::posix::kNsPerMs;
-using platform::posix::monotonicNowNs;
+using platform::posix::Deadline;
 
 // Whatever hangs, the line comes within a second, as the tools' own: the choice takes at most
 // its bus share (kBusChoiceMs in platform/linux/desktop_choice.cpp, mirrored here), X11 then has
@@ -40,11 +40,11 @@ std::string statusOfThisDesktop() {
   if (facts.session == "none") return statusLine(linuxStatus(facts));
   facts.desktop = platform::linux_desktop::chosenDesktopName();
   facts.x11Answers =
-      isSet("DISPLAY") && platform::x11::displayAccepts(monotonicNowNs() + kX11CheckMs * kNsPerMs);
+      isSet("DISPLAY") && platform::x11::displayAccepts(Deadline::in(std::chrono::milliseconds(kX11CheckMs)));
 #if SIGHTCHECK_WITH_GNOME
   if (facts.session == "wayland" && facts.desktop != "sway" && facts.desktop != "kwin")
     facts.shell = platform::gnome::readShellExtensions(
-        kExtensionUuid, monotonicNowNs() + kShellRoundMs * kNsPerMs);
+        kExtensionUuid, Deadline::in(std::chrono::milliseconds(kShellRoundMs)));
 #endif
   facts.installedFolder = installedExtensionFolder();
   if (facts.installedFolder) facts.installedDeclares = declaredShellVersions(*facts.installedFolder);

@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "platform/posix/monotonic_clock.h"
@@ -25,9 +26,8 @@ namespace {
 
 using platform::posix::monotonicNowNs;
 
-using platform::posix::kNsPerMs;
 // A reconnection from a tick: well within the tick.
-constexpr std::int64_t kQuickConnectNs = 20 * kNsPerMs;
+constexpr std::chrono::milliseconds kQuickConnect{20};
 // Replies above this are a hostile peer: libdbus drops the connection instead of buffering them.
 constexpr long kMaxMessageBytes = 1 << 20;
 
@@ -58,20 +58,14 @@ std::vector<std::string> runtimeDirBus() {
   return {"unix:path=" + escaped(path.c_str())};
 }
 
-int leftMs(std::int64_t deadlineNs) {
-  std::int64_t left = deadlineNs - monotonicNowNs();
-  if (left <= 0) return 0;
-  return static_cast<int>((left + kNsPerMs - 1) / kNsPerMs);
-}
-
 void onInterrupt(int /*signal*/) {}
 
 // libdbus connects with a blocking connect(2), which a listener that never accepts (its backlog
 // full: a stopped bus) holds for good. A one-shot timer signal to this thread, caught without
 // SA_RESTART, ends that connect with EINTR at the deadline; the signal's disposition and mask are
 // restored afterwards.
-DBusConnection* openBefore(const char* address, std::int64_t deadlineNs) {
-  if (monotonicNowNs() >= deadlineNs) return nullptr;
+DBusConnection* openBefore(const char* address, Deadline deadline) {
+  if (deadline.passed()) return nullptr;
   struct sigaction interrupt {
   }, previous{};
   interrupt.sa_handler = onInterrupt;
@@ -90,8 +84,8 @@ DBusConnection* openBefore(const char* address, std::int64_t deadlineNs) {
   DBusConnection* conn = nullptr;
   if (armed) {
     itimerspec at{};
-    at.it_value.tv_sec = static_cast<time_t>(deadlineNs / 1'000'000'000);
-    at.it_value.tv_nsec = static_cast<long>(deadlineNs % 1'000'000'000);
+    at.it_value.tv_sec = static_cast<time_t>(deadline.atNs / platform::posix::kNsPerSecond);
+    at.it_value.tv_nsec = static_cast<long>(deadline.atNs % platform::posix::kNsPerSecond);
     if (timer_settime(timer, TIMER_ABSTIME, &at, nullptr) == 0) {
       DBusError error = DBUS_ERROR_INIT;
       conn = dbus_connection_open_private(address, &error);
@@ -156,10 +150,10 @@ std::vector<std::string> sessionBusEntries() {
   return found;
 }
 
-DBusConnection* openSessionBus(std::int64_t deadlineNs) {
+DBusConnection* openSessionBus(Deadline deadline) {
   DBusConnection* conn = nullptr;
   for (const std::string& entry : sessionBusEntries()) {
-    conn = openBefore(entry.c_str(), deadlineNs);
+    conn = openBefore(entry.c_str(), deadline);
     if (conn && servedByUs(conn)) break;
     closeSessionBus(conn);
   }
@@ -177,15 +171,15 @@ DBusConnection* openSessionBus(std::int64_t deadlineNs) {
   return conn;
 }
 
-DBusConnection* openSessionBus() { return openSessionBus(monotonicNowNs() + kQuickConnectNs); }
+DBusConnection* openSessionBus() { return openSessionBus(Deadline::in(kQuickConnect)); }
 
-const char* uniqueName(DBusConnection* conn, std::int64_t deadlineNs) {
+const char* uniqueName(DBusConnection* conn, Deadline deadline) {
   if (!conn) return nullptr;
   if (const char* known = dbus_bus_get_unique_name(conn)) return known;
   auto* pending = static_cast<DBusPendingCall*>(dbus_connection_get_data(conn, helloSlot()));
   if (!pending) return nullptr;
   dbus_pending_call_ref(pending);
-  Message reply = awaitReply(conn, pending, deadlineNs);
+  Message reply = awaitReply(conn, pending, deadline);
   const char* name = nullptr;
   if (!carries(reply.get(), DBUS_TYPE_STRING_AS_STRING) ||
       !dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID) ||
@@ -210,7 +204,7 @@ DBusPendingCall* sendCall(DBusConnection* conn, DBusMessage* call) {
   return pending;
 }
 
-Message awaitReply(DBusConnection* conn, DBusPendingCall*& pending, std::int64_t deadlineNs) {
+Message awaitReply(DBusConnection* conn, DBusPendingCall*& pending, Deadline deadline) {
   if (!pending) return nullptr;
   for (;;) {
     // A reply is matched to its call when dispatched; what else came goes to its handlers.
@@ -218,7 +212,7 @@ Message awaitReply(DBusConnection* conn, DBusPendingCall*& pending, std::int64_t
            dbus_connection_get_dispatch_status(conn) == DBUS_DISPATCH_DATA_REMAINS)
       dbus_connection_dispatch(conn);
     if (dbus_pending_call_get_completed(pending)) break;
-    int left = leftMs(deadlineNs);
+    int left = deadline.pollMs();
     if (left <= 0 || !dbus_connection_read_write(conn, left)) break;
   }
   Message reply(dbus_pending_call_get_completed(pending) ? dbus_pending_call_steal_reply(pending)
@@ -229,11 +223,11 @@ Message awaitReply(DBusConnection* conn, DBusPendingCall*& pending, std::int64_t
   return reply;
 }
 
-DBusMessage* callAndWait(DBusConnection* conn, DBusMessage* call, int timeoutMs) {
-  if (!conn || !call || timeoutMs <= 0) return nullptr;
+DBusMessage* callAndWait(DBusConnection* conn, DBusMessage* call, Deadline deadline) {
+  if (!conn || !call || deadline.passed()) return nullptr;
   dbus_message_ref(call);
   DBusPendingCall* pending = sendCall(conn, call);
-  return awaitReply(conn, pending, monotonicNowNs() + timeoutMs * kNsPerMs).release();
+  return awaitReply(conn, pending, deadline).release();
 }
 
 void sendWithoutReply(DBusConnection* conn, DBusMessage* message) {
@@ -243,11 +237,11 @@ void sendWithoutReply(DBusConnection* conn, DBusMessage* message) {
   dbus_message_unref(message);
 }
 
-void drainWrites(DBusConnection* conn, std::int64_t deadlineNs) {
+void drainWrites(DBusConnection* conn, Deadline deadline) {
   if (!conn) return;
   // read_write waits for input too once nothing is left to write: only called while something is.
   for (bool first = true; dbus_connection_has_messages_to_send(conn); first = false) {
-    int left = leftMs(deadlineNs);
+    int left = deadline.pollMs();
     if ((left <= 0 && !first) || !dbus_connection_read_write(conn, left)) return;
   }
 }

@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/deadline.h"
+
 namespace platform::dbus {
+
+using platform::posix::Deadline;
 
 // Owns one reference to a message; empty stands for "no reply".
 struct MessageUnref {
@@ -24,16 +28,16 @@ using Message = std::unique_ptr<DBusMessage, MessageUnref>;
 // $XDG_RUNTIME_DIR/bus when it is our own socket. Empty when there is none.
 std::vector<std::string> sessionBusEntries();
 
-// Connects to the first entry whose socket accepts by deadlineNs (monotonic) and is served by our
+// Connects to the first entry whose socket accepts by the deadline and is served by our
 // own user, and queues Hello (the bus wants it first). Nothing is read or awaited but the
 // connect itself. Null on failure.
-DBusConnection* openSessionBus(std::int64_t deadlineNs);
+DBusConnection* openSessionBus(Deadline deadline);
 // The same within a short bound, for a reconnection made from a tick.
 DBusConnection* openSessionBus();
 
-// Our unique name on conn, from Hello's reply, awaited until deadlineNs; null when it did not
+// Our unique name on conn, from Hello's reply, awaited until the deadline; null when it did not
 // come in time or is not a valid unique name.
-const char* uniqueName(DBusConnection* conn, std::int64_t deadlineNs);
+const char* uniqueName(DBusConnection* conn, Deadline deadline);
 
 // Closes and releases; the pointer becomes null.
 void closeSessionBus(DBusConnection*& conn);
@@ -42,18 +46,18 @@ void closeSessionBus(DBusConnection*& conn);
 // is the caller's: see awaitReply.
 DBusPendingCall* sendCall(DBusConnection* conn, DBusMessage* call);
 
-// Reads and writes until the call's reply comes or deadlineNs passes; the pending call is
+// Reads and writes until the call's reply comes or the deadline passes; the pending call is
 // released and becomes null. Empty on a timeout or a lost bus.
-Message awaitReply(DBusConnection* conn, DBusPendingCall*& pending, std::int64_t deadlineNs);
+Message awaitReply(DBusConnection* conn, DBusPendingCall*& pending, Deadline deadline);
 
-// Sends and waits at most timeoutMs for the reply; null on an error, a timeout or a lost bus.
-DBusMessage* callAndWait(DBusConnection* conn, DBusMessage* call, int timeoutMs);
+// Sends and waits until the deadline at most for the reply; null on an error, a timeout or a lost bus.
+DBusMessage* callAndWait(DBusConnection* conn, DBusMessage* call, Deadline deadline);
 
 // Queues the message with no reply wanted, and releases it; a null message is ignored.
 void sendWithoutReply(DBusConnection* conn, DBusMessage* message);
 
-// Writes what is queued until deadlineNs, trying at least once without waiting.
-void drainWrites(DBusConnection* conn, std::int64_t deadlineNs);
+// Writes what is queued until the deadline, trying at least once without waiting.
+void drainWrites(DBusConnection* conn, Deadline deadline);
 
 // A method return or a signal whose signature is exactly this one: an error reply carries a
 // signature of its own choosing.

@@ -58,7 +58,7 @@ std::optional<std::string> bundlePath(const RunningApp& app) {
   return app.bundlePath;
 }
 
-std::optional<Value> copyOnScreenWindowList() {
+std::optional<Value> copyOnScreenWindowList(const RunningApp& /*app*/) {
   auto& d = fake::desktop();
   d.calls.emplace_back("copyOnScreenWindowList");
   return d.windowList;

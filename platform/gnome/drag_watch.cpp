@@ -25,7 +25,7 @@ namespace platform::gnome {
 
 namespace {
 
-constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+using platform::posix::kNsPerSecond;
 constexpr std::int64_t kReconnectPauseNs = kNsPerSecond;
 // Reads of the socket within one tick while it holds data: libdbus takes 2 to 4 KiB a read, so
 // this keeps up with about 64 KiB of other traffic a tick without letting it stretch the tick.
@@ -58,10 +58,7 @@ void forgetWatched() {
 }
 
 // A unique connection name, or "": anything else must not become a destination.
-std::string uniqueName(const char* name) {
-  if (!name || name[0] != ':' || !dbus_validate_bus_name(name, nullptr)) return {};
-  return name;
-}
+std::string uniqueOrEmpty(const char* name) { return dbus::isUniqueName(name) ? name : ""; }
 
 dbus_uint32_t send(DBusConnection* conn, DBusMessage* call) {
   dbus_uint32_t serial = 0;
@@ -110,8 +107,8 @@ void takeOwnerChange(DBusConnection* conn, DBusMessage* m) {
   if (!dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &oldOwner,
                              DBUS_TYPE_STRING, &newOwner, DBUS_TYPE_INVALID))
     return;
-  if (std::strcmp(name, kGnomeShellBusName) == 0) drags.shellOwner = uniqueName(newOwner);
-  else if (std::strcmp(name, kShellBusName) == 0) drags.probesOwner = uniqueName(newOwner);
+  if (std::strcmp(name, kGnomeShellBusName) == 0) drags.shellOwner = uniqueOrEmpty(newOwner);
+  else if (std::strcmp(name, kShellBusName) == 0) drags.probesOwner = uniqueOrEmpty(newOwner);
   else return;
   followOwners(conn);
 }
@@ -123,7 +120,7 @@ void takeOwnerReply(DBusConnection* conn, DBusMessage* m, std::string& owner) {
   owner.clear();
   if (dbus::carries(m, DBUS_TYPE_STRING_AS_STRING) &&
       dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID))
-    owner = uniqueName(name);
+    owner = uniqueOrEmpty(name);
   followOwners(conn);
 }
 

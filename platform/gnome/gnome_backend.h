@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/dbus/session_bus.h"
+#include "platform/linux_shared/running_app.h"
 #include "platform/platform.h"
 
 namespace platform::gnome {
@@ -19,16 +20,12 @@ bool answersOurVersion(DBusMessage* reply);
 // extension's trusted owner ("" when the extension did not answer): the probe's calls go to that
 // owner only. focusedWindows is that owner's reply to FocusedWindows(), when the choice asked it
 // already.
-void keepShellConnection(DBusConnection* conn, const std::string& owner,
-                         dbus::Message focusedWindows);
+void keepConnection(DBusConnection* conn, const std::string& owner, dbus::Message focusedWindows);
 
-// The focused process, with its windows in the same answer. The choice's reply serves the first
-// call; a later one, or a first whose reply did not come in the choice's time, asks again and
-// waits at most timeoutMs.
-platform::AppRef frontmostApplication(int timeoutMs);
-// The windows of the process frontmostApplication() last named (the extension describes no
-// others): owner, layer, alpha and bounds. Nothing is asked: they came with that answer.
-std::optional<platform::Value> copyOnScreenWindowList();
+// The focused process, with its windows (owner, layer, alpha and bounds) described from the same
+// answer, as the window list gives them. The choice's reply serves the first call; a later one, or
+// a first whose reply did not come in the choice's time, asks again and waits until by.desktop.
+platform::AppRef frontmostApplication(const linux_desktop::ProbeDeadlines& by);
 
 // The sentry's side: the extension's pointer state, kept from its signals. watchDrags() also
 // lets the run loop sleep through idle ticks (platform/posix/quiet_period.h).

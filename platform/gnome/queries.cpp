@@ -7,7 +7,8 @@
 #include "connection.h"
 #include "gnome_backend.h"
 #include "platform/dbus/session_bus.h"
-#include "platform/linux/running_app.h"
+#include "platform/linux_shared/running_app.h"
+#include "platform/linux_shared/window_facts.h"
 #include "reply_decoding.h"
 #include "state.h"
 #include "window_description.h"
@@ -19,12 +20,12 @@ namespace {
 ProbeState& probe = state().probe;
 
 // Sends member and waits for the reply; null on any failure.
-DBusMessage* askShell(const char* member, int timeoutMs) {
+DBusMessage* askShell(const char* member, dbus::Deadline deadline) {
   DBusConnection* conn = state().connection;
   if (!conn || probe.trustedOwner.empty()) return nullptr;
   DBusMessage* call = newShellCall(member, probe.trustedOwner.c_str());
   if (!call) return nullptr;
-  DBusMessage* reply = dbus::callAndWait(conn, call, timeoutMs);
+  DBusMessage* reply = dbus::callAndWait(conn, call, deadline);
   dbus_message_unref(call);
   return reply;
 }
@@ -35,31 +36,22 @@ using Reply = dbus::Message;
 
 bool answersOurVersion(DBusMessage* reply) { return decodeVersion(reply) == kShellVersion; }
 
-void keepShellConnection(DBusConnection* conn, const std::string& owner,
-                         dbus::Message focusedWindows) {
+void keepConnection(DBusConnection* conn, const std::string& owner, dbus::Message focusedWindows) {
   state().connection = conn;
   probe.trustedOwner = dbus::isUniqueName(owner.c_str()) ? owner : "";
   probe.earlyFocusedWindows = probe.trustedOwner.empty() ? nullptr : std::move(focusedWindows);
 }
 
-platform::AppRef frontmostApplication(int timeoutMs) {
+platform::AppRef frontmostApplication(const linux_desktop::ProbeDeadlines& by) {
   Reply reply = probe.earlyFocusedWindows ? std::move(probe.earlyFocusedWindows)
-                                          : Reply(askShell("FocusedWindows", timeoutMs));
+                                          : Reply(askShell("FocusedWindows", by.desktop));
   std::optional<FocusedWindows> focused = decodeFocusedWindows(reply.get());
-  probe.lastFocused = {};
   if (!focused || focused->pid <= 0) return nullptr;
-  probe.lastFocused = std::move(*focused);
-  auto app = std::make_shared<platform::RunningApp>();
-  app->pid = probe.lastFocused.pid;
-  return app;
-}
-
-std::optional<platform::Value> copyOnScreenWindowList() {
-  platform::Value::List list;
-  list.reserve(probe.lastFocused.windows.size());
-  for (const ShellWindow& w : probe.lastFocused.windows)
-    list.push_back(describeWindow(probe.lastFocused.pid, w));
-  return platform::Value(std::move(list));
+  platform::Value::List windows;
+  windows.reserve(focused->windows.size());
+  for (const ShellWindow& w : focused->windows)
+    windows.push_back(linux_desktop::describeWindow(windowFacts(focused->pid, w)));
+  return linux_desktop::appOfProcess(focused->pid, by.desktop, std::move(windows));
 }
 
 }  // namespace platform::gnome

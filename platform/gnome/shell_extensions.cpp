@@ -180,9 +180,9 @@ std::optional<bool> decodeEnableResult(DBusMessage* message) {
   return value != 0;
 }
 
-ShellExtensionsReport readShellExtensions(const char* uuid, std::int64_t deadlineNs) {
+ShellExtensionsReport readShellExtensions(const char* uuid, platform::posix::Deadline deadline) {
   ShellExtensionsReport report;
-  DBusConnection* conn = dbus::openSessionBus(deadlineNs);
+  DBusConnection* conn = dbus::openSessionBus(deadline);
   if (!conn) return report;
   DBusPendingCall* owner = dbus::sendCall(conn, dbus::nameOwnerCall(kGnomeShellBusName));
   DBusPendingCall* version = dbus::sendCall(conn, propertyCall("ShellVersion"));
@@ -191,12 +191,12 @@ ShellExtensionsReport readShellExtensions(const char* uuid, std::int64_t deadlin
   DBusPendingCall* errors = dbus::sendCall(conn, extensionsCall("GetExtensionErrors", uuid));
   DBusPendingCall* ours = dbus::sendCall(conn, newShellCall("Version", kGnomeShellBusName));
 
-  report.busAnswered = dbus::uniqueName(conn, deadlineNs) != nullptr;
-  const std::string shell = dbus::ownerFrom(dbus::awaitReply(conn, owner, deadlineNs).get());
+  report.busAnswered = dbus::uniqueName(conn, deadline) != nullptr;
+  const std::string shell = dbus::ownerFrom(dbus::awaitReply(conn, owner, deadline).get());
   report.shellRuns = !shell.empty();
   // Each reply counts only from the connection that owns the shell's name.
   auto fromShell = [&](DBusPendingCall*& pending) {
-    dbus::Message reply = dbus::awaitReply(conn, pending, deadlineNs);
+    dbus::Message reply = dbus::awaitReply(conn, pending, deadline);
     if (reply && (shell.empty() || !dbus_message_has_sender(reply.get(), shell.c_str())))
       reply.reset();
     return reply;
@@ -210,14 +210,14 @@ ShellExtensionsReport readShellExtensions(const char* uuid, std::int64_t deadlin
   return report;
 }
 
-std::optional<bool> enableThroughShell(const char* uuid, std::int64_t deadlineNs) {
-  DBusConnection* conn = dbus::openSessionBus(deadlineNs);
+std::optional<bool> enableThroughShell(const char* uuid, platform::posix::Deadline deadline) {
+  DBusConnection* conn = dbus::openSessionBus(deadline);
   if (!conn) return std::nullopt;
   DBusPendingCall* owner = dbus::sendCall(conn, dbus::nameOwnerCall(kGnomeShellBusName));
   DBusPendingCall* enable = dbus::sendCall(conn, extensionsCall("EnableExtension", uuid));
-  dbus::uniqueName(conn, deadlineNs);
-  const std::string shell = dbus::ownerFrom(dbus::awaitReply(conn, owner, deadlineNs).get());
-  dbus::Message reply = dbus::awaitReply(conn, enable, deadlineNs);
+  dbus::uniqueName(conn, deadline);
+  const std::string shell = dbus::ownerFrom(dbus::awaitReply(conn, owner, deadline).get());
+  dbus::Message reply = dbus::awaitReply(conn, enable, deadline);
   std::optional<bool> result;
   if (!shell.empty() && reply && dbus_message_has_sender(reply.get(), shell.c_str()))
     result = decodeEnableResult(reply.get());

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/deadline.h"
+
 namespace platform::gnome {
 
 inline constexpr const char* kExtensionsPath = "/org/gnome/Shell";
@@ -51,11 +53,11 @@ struct ShellExtensionsReport {
 
 // Connects, asks the owner of org.gnome.Shell, ShellVersion, UserExtensionsEnabled,
 // GetExtensionInfo(uuid), GetExtensionErrors(uuid) and our Version(), all at once, and takes
-// what came by deadlineNs (monotonic); only replies from the shell's own connection count.
-ShellExtensionsReport readShellExtensions(const char* uuid, std::int64_t deadlineNs);
+// what came by the deadline; only replies from the shell's own connection count.
+ShellExtensionsReport readShellExtensions(const char* uuid, platform::posix::Deadline deadline);
 
-// Asks the running shell to enable uuid; absent when no shell answered by deadlineNs. The shell
+// Asks the running shell to enable uuid; absent when no shell answered by the deadline. The shell
 // answers false for an extension it has not loaded (one installed since it started).
-std::optional<bool> enableThroughShell(const char* uuid, std::int64_t deadlineNs);
+std::optional<bool> enableThroughShell(const char* uuid, platform::posix::Deadline deadline);
 
 }  // namespace platform::gnome

@@ -1,5 +1,5 @@
-// The GNOME backend's state, all of it: the one connection to the shell, what the probe's calls
-// keep between them, and the sentry's view of the pointer.
+// The GNOME backend's state, all of it: the one connection to the shell, whom the probe asks, and
+// the sentry's view of the pointer.
 #pragma once
 
 #include <dbus/dbus.h>
@@ -18,8 +18,6 @@ struct ProbeState {
   std::string trustedOwner;
   // That owner's reply to FocusedWindows(), asked by the choice; serves the first call only.
   dbus::Message earlyFocusedWindows;
-  // What the last frontmost-application call found: the window list describes these.
-  FocusedWindows lastFocused;
 };
 
 struct DragWatchState {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <optional>
 
-#include "platform/linux/window_layer.h"
+#include "platform/linux_shared/window_layer.h"
 #include "platform/platform.h"
 
 namespace platform::gnome {
@@ -117,22 +117,16 @@ std::int64_t windowLayer(std::uint32_t type, std::int32_t stackLayer) {
   return traits ? linux_desktop::windowLayer(*traits) : linux_desktop::kUnlistedLayer;
 }
 
-platform::Value describeWindow(std::int32_t ownerPid, const ShellWindow& window) {
-  platform::Value::Dict description;
-  description.emplace(platform::kWindowOwnerPid, platform::Value(ownerPid));
-  if (window.minimized || !window.onActiveWorkspace) return platform::Value(std::move(description));
-
-  description.emplace(platform::kWindowLayer,
-                      platform::Value(windowLayer(window.type, window.stackLayer)));
+linux_desktop::WindowFacts windowFacts(std::int32_t ownerPid, const ShellWindow& window) {
+  linux_desktop::WindowFacts facts;
+  facts.ownerPid = ownerPid;
+  if (window.minimized || !window.onActiveWorkspace) return facts;
+  facts.onScreen = true;
+  facts.layer = windowLayer(window.type, window.stackLayer);
   // An opacity that is no number says nothing; one out of range is held to it.
-  if (std::isfinite(window.opacity))
-    description.emplace(platform::kWindowAlpha,
-                        platform::Value(std::clamp(window.opacity, 0.0, 1.0)));
-  description.emplace(platform::kWindowBounds,
-                      platform::Value(platform::Value::Dict{
-                          {platform::kBoundsWidth, platform::Value(std::max(window.width, 0))},
-                          {platform::kBoundsHeight, platform::Value(std::max(window.height, 0))}}));
-  return platform::Value(std::move(description));
+  if (std::isfinite(window.opacity)) facts.alpha = std::clamp(window.opacity, 0.0, 1.0);
+  facts.size = {platform::Value(std::max(window.width, 0)), platform::Value(std::max(window.height, 0))};
+  return facts;
 }
 
 }  // namespace platform::gnome

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/value.h"
+#include "platform/linux_shared/window_facts.h"
 #include "shell_interface.h"
 
 namespace platform::gnome {
@@ -13,8 +13,7 @@ namespace platform::gnome {
 // normal stack layer; kUnlistedLayer for a type or stack layer the table has no row for.
 std::int64_t windowLayer(std::uint32_t type, std::int32_t stackLayer);
 
-// Owner, layer, alpha and bounds; a minimized window or one on another workspace has no layer,
-// alpha or bounds, as a window off screen on X11.
-platform::Value describeWindow(std::int32_t ownerPid, const ShellWindow& window);
+// Owner, layer, alpha and size; a minimized window or one on another workspace is off screen.
+linux_desktop::WindowFacts windowFacts(std::int32_t ownerPid, const ShellWindow& window);
 
 }  // namespace platform::gnome

@@ -14,7 +14,6 @@
 
 #include "platform/dbus/session_bus.h"
 #include "platform/kwin/query_script_text.h"
-#include "platform/posix/monotonic_clock.h"
 #include "reply_decoding.h"
 #include "script_file.h"
 
@@ -30,12 +29,11 @@ constexpr std::size_t kTokenBytes = 16;
 constexpr std::size_t kNonceBytes = 8;
 // Killed runs' scripts unloaded per run: a directory full of them costs one run no more.
 constexpr std::size_t kMaxStaleUnloads = 4;
-using platform::posix::kNsPerMs;
 
 struct Waiting {
   const std::string& owner;
   const std::string& token;
-  std::int64_t ownersBudgetNs;
+  // As the script wrote it: the X11 owners are asked once the bus is left, never from here.
   std::optional<KwinAnswer> answer;
 };
 
@@ -54,7 +52,7 @@ DBusHandlerResult onAnswer(DBusConnection* conn, DBusMessage* message, void* dat
   if (!waiting->answer && dbus_message_has_sender(message, waiting->owner.c_str()) &&
       dbus_message_has_signature(message, DBUS_TYPE_STRING_AS_STRING) &&
       dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID))
-    waiting->answer = decodeAnswer(text, waiting->token, waiting->ownersBudgetNs);
+    waiting->answer = readAnswer(text, waiting->token);
   if (!dbus_message_get_no_reply(message)) replyTo(conn, message, waiting->answer.has_value());
   return DBUS_HANDLER_RESULT_HANDLED;
 }
@@ -126,7 +124,7 @@ dbus_int32_t loadedId(DBusPendingCall* load) {
 // Dispatches what arrives until the answer, a refused load, a lost bus or the deadline; runs the
 // script once its load has answered.
 void awaitAnswer(DBusConnection* conn, DBusPendingCall*& load, const Waiting& waiting,
-                 std::int64_t deadlineNs) {
+                 platform::dbus::Deadline deadline) {
   while (!waiting.answer) {
     if (load && dbus_pending_call_get_completed(load)) {
       dbus_int32_t id = loadedId(load);
@@ -135,19 +133,17 @@ void awaitAnswer(DBusConnection* conn, DBusPendingCall*& load, const Waiting& wa
       if (id < 0) return;
       queueRun(conn, waiting.owner, id);
     }
-    std::int64_t leftNs = deadlineNs - platform::posix::monotonicNowNs();
-    if (leftNs <= 0) return;
-    int leftMs = static_cast<int>((leftNs + kNsPerMs - 1) / kNsPerMs);
-    if (!dbus_connection_read_write_dispatch(conn, leftMs)) return;
+    if (deadline.passed()) return;
+    if (!dbus_connection_read_write_dispatch(conn, deadline.pollMs())) return;
   }
 }
 
 }  // namespace
 
 std::optional<KwinAnswer> askKwin(DBusConnection* conn, const std::string& kwinOwner,
-                                  std::int64_t deadlineNs, std::int64_t ownersBudgetNs) {
+                                  const linux_desktop::ProbeDeadlines& by) {
   if (!platform::dbus::isUniqueName(kwinOwner.c_str())) return std::nullopt;
-  const char* ourName = platform::dbus::uniqueName(conn, deadlineNs);
+  const char* ourName = platform::dbus::uniqueName(conn, by.desktop);
   if (!ourName) return std::nullopt;
 
   for (const std::string& stale : removeStaleScriptFiles(kMaxStaleUnloads))
@@ -165,13 +161,13 @@ std::optional<KwinAnswer> askKwin(DBusConnection* conn, const std::string& kwinO
   // need not be.
   if (file && !dbus_validate_utf8(file->path.c_str(), nullptr)) removeScriptFile(*file);
 
-  Waiting waiting{kwinOwner, token, ownersBudgetNs, std::nullopt};
+  Waiting waiting{kwinOwner, token, std::nullopt};
   DBusObjectPathVTable vtable{};
   vtable.message_function = onAnswer;
   if (file && file->dirFd >= 0 &&
       dbus_connection_try_register_object_path(conn, kAnswerPath, &vtable, &waiting, nullptr)) {
     DBusPendingCall* load = queueLoad(conn, kwinOwner, file->path, name);
-    if (load) awaitAnswer(conn, load, waiting, deadlineNs);
+    if (load) awaitAnswer(conn, load, waiting, by.desktop);
     if (load) {
       dbus_pending_call_cancel(load);
       dbus_pending_call_unref(load);
@@ -179,9 +175,10 @@ std::optional<KwinAnswer> askKwin(DBusConnection* conn, const std::string& kwinO
     dbus_connection_unregister_object_path(conn, kAnswerPath);
     queueUnload(conn, kwinOwner, name);
   }
-  platform::dbus::drainWrites(conn, deadlineNs);
+  platform::dbus::drainWrites(conn, by.desktop);
   if (file) removeScriptFile(*file);
-  return std::move(waiting.answer);
+  if (!waiting.answer) return std::nullopt;
+  return withXwaylandOwners(std::move(*waiting.answer), by.owners);
 }
 
 }  // namespace platform::kwin

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/linux_shared/running_app.h"
 #include "reply_decoding.h"
 
 namespace platform::kwin {
@@ -17,11 +18,11 @@ inline constexpr const char* kAnswerPath = "/org/desktopprobes/KWinQuery";
 inline constexpr const char* kAnswerInterface = "org.desktopprobes.KWinQuery";
 inline constexpr const char* kAnswerMember = "Answer";
 
-// Asks KWin (kwinOwner, the unique name owning org.kde.KWin) over conn until deadlineNs
-// (monotonic); the answer's X11 owners then have ownersBudgetNs more. Absent on any failure and
-// when no answer came in time. Either way the script's unload is queued, written out as far as the
-// deadline allows, and its file removed before it returns.
+// Asks KWin (kwinOwner, the unique name owning org.kde.KWin) over conn until by.desktop; the
+// answer's X11 owners are then asked until by.owners, once the bus is left. Absent on any failure
+// and when no answer came in time. Either way the script's unload is queued, written out as far as
+// the deadline allows, and its file removed before the owners are asked.
 std::optional<KwinAnswer> askKwin(DBusConnection* conn, const std::string& kwinOwner,
-                                  std::int64_t deadlineNs, std::int64_t ownersBudgetNs);
+                                  const linux_desktop::ProbeDeadlines& by);
 
 }  // namespace platform::kwin

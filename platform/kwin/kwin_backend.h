@@ -6,20 +6,21 @@
 #include <optional>
 #include <string>
 
+#include "platform/linux_shared/running_app.h"
 #include "platform/platform.h"
 
 namespace platform::kwin {
 
 // Takes over the run's bus connection from the desktop choice, with the unique name owning
 // org.kde.KWin.
-void useCompositor(DBusConnection* conn, const std::string& owner);
-// Closes it: a sentry reads X11 under KWin, and keeps no connection it never reads.
-void dropConnection();
+void keepConnection(DBusConnection* conn, const std::string& owner);
 
-// One query answers both, within queryMs from the first of them, then ownersMs for Xwayland's
-// owners of X11 windows: the active window's process, and that process's windows (the script
-// describes no others), eagerly.
-platform::AppRef frontmostApplication(int queryMs, int ownersMs);
-std::optional<platform::Value> copyOnScreenWindowList(int queryMs, int ownersMs);
+// The sentry reads X11 under KWin: the bus connection is closed (no connection kept that is never
+// read), and X11's drag watch started.
+void watchDrags();
+
+// One query, by by.desktop, then by.owners for Xwayland's owners of X11 windows: the active
+// window's process, carrying that process's windows (the script describes no others).
+platform::AppRef frontmostApplication(const linux_desktop::ProbeDeadlines& by);
 
 }  // namespace platform::kwin

@@ -1,5 +1,5 @@
-// The probe's questions to KWin. The one query both answers come from is asked at the first of
-// them, on the connection the desktop choice opened, which is closed as soon as it is done.
+// The probe's question to KWin: one query, on the connection the desktop choice opened, which is
+// closed as soon as it is done; the window list comes with its answer.
 #include "kwin_backend.h"
 
 #include <memory>
@@ -7,8 +7,9 @@
 
 #include "connection.h"
 #include "platform/dbus/session_bus.h"
-#include "platform/linux/running_app.h"
-#include "platform/posix/monotonic_clock.h"
+#include "platform/linux_shared/running_app.h"
+#include "platform/linux_shared/window_facts.h"
+#include "platform/x11/x11_backend.h"
 #include "state.h"
 #include "window_description.h"
 
@@ -16,45 +17,33 @@ namespace platform::kwin {
 
 namespace {
 
-using platform::posix::kNsPerMs;
-
-void ask(int queryMs, int ownersMs) {
-  State& s = state();
-  if (s.asked) return;
-  s.asked = true;
-  if (s.connection)
-    s.answer = askKwin(s.connection, s.kwinOwner,
-                       platform::posix::monotonicNowNs() + queryMs * kNsPerMs, ownersMs * kNsPerMs);
-  dropConnection();
-}
+void dropConnection() { platform::dbus::closeSessionBus(state().connection); }
 
 }  // namespace
 
-void useCompositor(DBusConnection* conn, const std::string& owner) {
+void keepConnection(DBusConnection* conn, const std::string& owner) {
   dropConnection();
   state().connection = conn;
   state().kwinOwner = owner;
 }
 
-void dropConnection() { platform::dbus::closeSessionBus(state().connection); }
-
-platform::AppRef frontmostApplication(int queryMs, int ownersMs) {
-  ask(queryMs, ownersMs);
-  const std::optional<KwinAnswer>& answer = state().answer;
-  if (!answer || answer->pid <= 0) return nullptr;
-  auto app = std::make_shared<platform::RunningApp>();
-  app->pid = answer->pid;
-  return app;
+void watchDrags() {
+  dropConnection();
+  x11::watchDrags();
 }
 
-std::optional<platform::Value> copyOnScreenWindowList(int queryMs, int ownersMs) {
-  ask(queryMs, ownersMs);
-  const std::optional<KwinAnswer>& answer = state().answer;
-  if (!answer) return std::nullopt;
-  platform::Value::List list;
-  list.reserve(answer->windows.size());
-  for (const KwinWindow& w : answer->windows) list.push_back(describeWindow(answer->pid, w));
-  return platform::Value(std::move(list));
+platform::AppRef frontmostApplication(const linux_desktop::ProbeDeadlines& by) {
+  State& s = state();
+  std::optional<KwinAnswer> answer;
+  if (s.connection) answer = askKwin(s.connection, s.kwinOwner, by);
+  // One query per run: the connection is not read again.
+  dropConnection();
+  if (!answer || answer->pid <= 0) return nullptr;
+  platform::Value::List windows;
+  windows.reserve(answer->windows.size());
+  for (const KwinWindow& w : answer->windows)
+    windows.push_back(linux_desktop::describeWindow(windowFacts(answer->pid, w)));
+  return linux_desktop::appOfProcess(answer->pid, by.desktop, std::move(windows));
 }
 
 }  // namespace platform::kwin

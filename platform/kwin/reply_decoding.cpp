@@ -142,20 +142,14 @@ KwinAnswer withServerOwners(KwinAnswer answer, const x11::OwnerLookup& ownersOf)
 
   // Where KWin gives no X11 id, the active window is the one KWin, as Xwayland's window
   // manager, names active on its root; another X11 window without an id has no owner.
-  std::vector<std::uint32_t> ids;
-  std::vector<std::optional<std::size_t>> askedAs;
+  x11::OwnersByPosition owners;
   for (const KwinWindow& w : answer.windows) {
-    askedAs.emplace_back();
-    if (!w.x11 || (!w.x11Window && !w.active)) continue;
-    askedAs.back() = ids.size();
-    ids.push_back(w.x11Window ? w.x11Window : x11::kRootsActiveWindow);
+    bool asked = w.x11 && (w.x11Window || w.active);
+    x11::addPosition(owners, asked ? std::optional(w.x11Window ? w.x11Window : x11::kRootsActiveWindow)
+                                   : std::nullopt);
   }
-  std::vector<std::optional<std::int32_t>> owners = ownersOf(ids);
-  auto ownerOf = [&](std::size_t window) -> std::int32_t {
-    const std::optional<std::size_t>& at = askedAs[window];
-    if (!at || *at >= owners.size() || !owners[*at] || *owners[*at] <= 0) return 0;
-    return *owners[*at];
-  };
+  x11::resolveOwners(owners, ownersOf);
+  auto ownerOf = [&owners](std::size_t window) { return x11::ownerAt(owners, window); };
 
   // KWin's pid for a native window comes from its connection; the native windows sent are those
   // of the active window's pid as KWin has it.
@@ -172,13 +166,17 @@ KwinAnswer withServerOwners(KwinAnswer answer, const x11::OwnerLookup& ownersOf)
   return answer;
 }
 
+KwinAnswer withXwaylandOwners(KwinAnswer answer, x11::Deadline deadline) {
+  return withServerOwners(std::move(answer), [deadline](std::span<const std::uint32_t> windows) {
+    return x11::serverOwnersOf(windows, deadline);
+  });
+}
+
 std::optional<KwinAnswer> decodeAnswer(std::string_view text, std::string_view token,
-                                       std::int64_t ownersBudgetNs) {
+                                       x11::Deadline ownersDeadline) {
   std::optional<KwinAnswer> answer = readAnswer(text, token);
   if (!answer) return std::nullopt;
-  return withServerOwners(std::move(*answer), [&](std::span<const std::uint32_t> windows) {
-    return x11::serverOwnersOf(windows, ownersBudgetNs);
-  });
+  return withXwaylandOwners(std::move(*answer), ownersDeadline);
 }
 
 }  // namespace platform::kwin

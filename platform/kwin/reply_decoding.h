@@ -53,8 +53,11 @@ std::optional<KwinAnswer> readAnswer(std::string_view json, std::string_view tok
 // an X11 one.
 KwinAnswer withServerOwners(KwinAnswer answer, const x11::OwnerLookup& ownersOf);
 
-// readAnswer, then withServerOwners asking Xwayland within ownersBudgetNs.
+// withServerOwners asking Xwayland until the deadline.
+KwinAnswer withXwaylandOwners(KwinAnswer answer, x11::Deadline deadline);
+
+// readAnswer, then withXwaylandOwners.
 std::optional<KwinAnswer> decodeAnswer(std::string_view json, std::string_view token,
-                                       std::int64_t ownersBudgetNs);
+                                       x11::Deadline ownersDeadline);
 
 }  // namespace platform::kwin

@@ -1,5 +1,4 @@
-// The KWin backend's state, all of it: the connection the desktop choice handed over and the one
-// query both of the probe's answers come from.
+// The KWin backend's state, all of it: the connection the desktop choice handed over.
 #pragma once
 
 #include <dbus/dbus.h>
@@ -16,9 +15,6 @@ struct State {
   DBusConnection* connection = nullptr;
   // The unique name owning org.kde.KWin, as the choice found it.
   std::string kwinOwner;
-  // The query is asked at the first of the probe's questions, once.
-  bool asked = false;
-  std::optional<KwinAnswer> answer;
 };
 
 // The process's one KWin state.

@@ -1,8 +1,7 @@
 // The script's window descriptions under the keys every Linux backend uses.
 #include "window_description.h"
 
-#include "platform/linux/window_layer.h"
-#include "platform/platform.h"
+#include "platform/linux_shared/window_layer.h"
 
 namespace platform::kwin {
 
@@ -28,19 +27,15 @@ std::int64_t windowLayer(const KwinWindow& w) {
   return platform::linux_desktop::windowLayer(traits);
 }
 
-platform::Value describeWindow(std::int32_t ownerPid, const KwinWindow& window) {
-  platform::Value::Dict description;
-  description.emplace(platform::kWindowOwnerPid, platform::Value(ownerPid));
-  if (window.minimized || !window.onDesktop || !window.onActivity)
-    return platform::Value(std::move(description));
-
-  description.emplace(platform::kWindowLayer, platform::Value(windowLayer(window)));
-  if (window.opacity) description.emplace(platform::kWindowAlpha, platform::Value(*window.opacity));
-  description.emplace(platform::kWindowBounds,
-                      platform::Value(platform::Value::Dict{
-                          {platform::kBoundsWidth, platform::Value(window.width)},
-                          {platform::kBoundsHeight, platform::Value(window.height)}}));
-  return platform::Value(std::move(description));
+linux_desktop::WindowFacts windowFacts(std::int32_t ownerPid, const KwinWindow& window) {
+  linux_desktop::WindowFacts facts;
+  facts.ownerPid = ownerPid;
+  if (window.minimized || !window.onDesktop || !window.onActivity) return facts;
+  facts.onScreen = true;
+  facts.layer = windowLayer(window);
+  facts.alpha = window.opacity;
+  facts.size = {platform::Value(window.width), platform::Value(window.height)};
+  return facts;
 }
 
 }  // namespace platform::kwin

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/value.h"
+#include "platform/linux_shared/window_facts.h"
 #include "reply_decoding.h"
 
 namespace platform::kwin {
@@ -12,8 +12,8 @@ namespace platform::kwin {
 // ordinary window (normal or dialog) kept neither above nor below.
 std::int64_t windowLayer(const KwinWindow& window);
 
-// Owner, layer, alpha and bounds; a window minimized, on another desktop or on another activity
-// has no layer, alpha or bounds, as a window off screen on X11.
-platform::Value describeWindow(std::int32_t ownerPid, const KwinWindow& window);
+// Owner, layer, alpha and size; a window minimized, on another desktop or on another activity is
+// off screen.
+linux_desktop::WindowFacts windowFacts(std::int32_t ownerPid, const KwinWindow& window);
 
 }  // namespace platform::kwin

@@ -15,9 +15,9 @@
 
 namespace platform::linux_desktop {
 
-BusDesktops openBusAndAskDesktops(std::int64_t deadlineNs) {
+BusDesktops openBusAndAskDesktops(Deadline deadline) {
   BusDesktops found;
-  found.conn = dbus::openSessionBus(deadlineNs);
+  found.conn = dbus::openSessionBus(deadline);
   DBusConnection* conn = found.conn;
   if (!conn) return found;
 #if DESKTOP_PROBES_WITH_GNOME
@@ -32,15 +32,15 @@ BusDesktops openBusAndAskDesktops(std::int64_t deadlineNs) {
 #endif
 
   // All are under way: each is awaited up to the one deadline.
-  dbus::uniqueName(conn, deadlineNs);
+  dbus::uniqueName(conn, deadline);
 #if DESKTOP_PROBES_WITH_KWIN
-  found.kwin = dbus::ownerFrom(dbus::awaitReply(conn, kwinOwner, deadlineNs).get());
+  found.kwin = dbus::ownerFrom(dbus::awaitReply(conn, kwinOwner, deadline).get());
 #endif
 #if DESKTOP_PROBES_WITH_GNOME
-  found.gnomeShell = dbus::ownerFrom(dbus::awaitReply(conn, shellOwner, deadlineNs).get());
-  std::string extension = dbus::ownerFrom(dbus::awaitReply(conn, extensionOwner, deadlineNs).get());
-  dbus::Message versionReply = dbus::awaitReply(conn, version, deadlineNs);
-  dbus::Message focusedReply = dbus::awaitReply(conn, focused, deadlineNs);
+  found.gnomeShell = dbus::ownerFrom(dbus::awaitReply(conn, shellOwner, deadline).get());
+  std::string extension = dbus::ownerFrom(dbus::awaitReply(conn, extensionOwner, deadline).get());
+  dbus::Message versionReply = dbus::awaitReply(conn, version, deadline);
+  dbus::Message focusedReply = dbus::awaitReply(conn, focused, deadline);
   // The bus names the replying connection as the reply's sender.
   auto fromShell = [&](const dbus::Message& reply) {
     return reply && dbus_message_has_sender(reply.get(), found.gnomeShell.c_str());

@@ -26,7 +26,7 @@ struct BusDesktops {
 
 // Connects, then sends Hello, the owners of org.gnome.Shell, org.desktopprobes.Shell and
 // org.kde.KWin, and the extension's Version() and FocusedWindows() together, and takes what came by
-// deadlineNs (monotonic). Hello's answer is awaited too: a KWin query needs our unique name.
-BusDesktops openBusAndAskDesktops(std::int64_t deadlineNs);
+// the deadline. Hello's answer is awaited too: a KWin query needs our unique name.
+BusDesktops openBusAndAskDesktops(dbus::Deadline deadline);
 
 }  // namespace platform::linux_desktop

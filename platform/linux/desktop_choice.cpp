@@ -4,12 +4,12 @@
 // wait before the sentry's input watch is in place happens here, so all of them are bounded:
 // the budgets below, in the order the candidates are asked. The list holds the backends this
 // build has (platform/linux/CMakeLists.txt); X11 is always among them.
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 
 #include "chosen_desktop.h"
 #include "desktop_backend.h"
-#include "platform/posix/monotonic_clock.h"
 #include "platform/x11/x11_backend.h"
 
 #if DESKTOP_PROBES_WITH_BUS
@@ -31,81 +31,83 @@ namespace platform::linux_desktop {
 namespace {
 
 // The probe answers within a second whatever hangs: each wait has its share below, and every
-// path through the candidates, its waits summed, leaves kOwnWorkMs of the second for the
-// process's own work (start, /proc reads, the line, exit). sway's socket is tried without waiting
-// (a local connect either succeeds or is refused at once), and sway then has kSwayQueryMs for its
-// tree. The bus has kBusChoiceMs for connect, authentication and every desktop's question
-// together. A chosen GNOME has its answer from that round already, and kShellCallMs to ask again
-// only when it did not come in time; the share its old second call took is left free, so a shell
-// that stops answering costs the probe less. A chosen KWin has kKwinQueryMs for its whole query.
-// Where sway or KWin name X11 windows, Xwayland is asked their owners within kXwaylandOwnersMs.
-// When no compositor answers, X11 follows with its own budget (kRunBudgetNs in
-// platform/x11/probe_session.h, mirrored here as kX11RunMs).
-constexpr int kSecondMs = 1000;
-constexpr int kOwnWorkMs = 50;
-constexpr int kSwayQueryMs = 500;
-constexpr int kBusChoiceMs = 150;
-constexpr int kShellCallMs = 250;
-constexpr int kKwinQueryMs = 400;
-constexpr int kXwaylandOwnersMs = 250;
-constexpr int kX11RunMs = 800;
-static_assert(kSwayQueryMs + kXwaylandOwnersMs + kOwnWorkMs <= kSecondMs, "sway");
-static_assert(kBusChoiceMs + kShellCallMs + kOwnWorkMs <= kSecondMs, "GNOME");
-static_assert(kBusChoiceMs + kKwinQueryMs + kXwaylandOwnersMs + kOwnWorkMs <= kSecondMs, "KWin");
-static_assert(kBusChoiceMs + kX11RunMs + kOwnWorkMs <= kSecondMs,
-              "X11 after the bus (GNOME without our extension, no compositor answering)");
-using platform::posix::kNsPerMs;
+// path through the candidates, its waits summed, leaves kOwnWork of the second for the process's
+// own work (start, /proc reads, the line, exit). sway's socket is tried without waiting (a local
+// connect either succeeds or is refused at once), and sway then has kSwayQuery for its tree. The
+// bus has kBusChoice for connect, authentication and every desktop's question together. A chosen
+// GNOME has its answer from that round already, and kShellCall to ask again only when it did not
+// come in time; the share its old second call took is left free, so a shell that stops answering
+// costs the probe less. A chosen KWin has kKwinQuery for its whole query. Where sway or KWin name
+// X11 windows, Xwayland is asked their owners within kXwaylandOwners more. When no compositor
+// answers, X11 has kX11Run for its whole run, its connection included. Each share is a deadline
+// counted from the start of its step (posix/deadline.h), so the sums below bound the second.
+using std::chrono::milliseconds;
+constexpr milliseconds kSecond{1000};
+constexpr milliseconds kOwnWork{50};
+constexpr milliseconds kSwayQuery{500};
+constexpr milliseconds kBusChoice{150};
+constexpr milliseconds kShellCall{250};
+constexpr milliseconds kKwinQuery{400};
+constexpr milliseconds kXwaylandOwners{250};
+constexpr milliseconds kX11Run{800};
 
-const DesktopBackend kX11 = {
+constexpr DesktopBackend kX11 = {
     x11::frontmostApplication, x11::copyOnScreenWindowList,
     x11::pressedMouseButtons,  x11::watchDrags,
     x11::changeCount,          x11::changeCountAtPress,
+    kX11Run,
 };
 
 #if DESKTOP_PROBES_WITH_GNOME
-const DesktopBackend kGnome = {
-    [] { return gnome::frontmostApplication(kShellCallMs); },
-    gnome::copyOnScreenWindowList,
-    gnome::pressedMouseButtons,
-    gnome::watchDrags,
-    gnome::changeCount,
-    gnome::changeCountAtPress,
+constexpr DesktopBackend kGnome = {
+    gnome::frontmostApplication, windowsFromTheAnswer, gnome::pressedMouseButtons,
+    gnome::watchDrags,           gnome::changeCount,   gnome::changeCountAtPress,
+    kShellCall,
 };
 
 // GNOME's shell runs but our extension does not answer (not enabled yet, the screen locked): the
 // probe reads Xwayland, and the sentry still follows the shell, where the extension may appear
 // at any time.
-const DesktopBackend kGnomeWithoutExtension = {
+constexpr DesktopBackend kGnomeWithoutExtension = {
     kX11.frontmostApplication, kX11.copyOnScreenWindowList, gnome::pressedMouseButtons,
     gnome::watchDrags,         gnome::changeCount,          gnome::changeCountAtPress,
+    kX11.desktopShare,
 };
 #endif
 
 // sway and KWin tell the probe; neither tells anyone of the mouse, so drags are seen through
 // Xwayland, as on X11.
 #if DESKTOP_PROBES_WITH_SWAY
-const DesktopBackend kSway = {
-    [] { return sway::frontmostApplication(kSwayQueryMs, kXwaylandOwnersMs); },
-    sway::copyOnScreenWindowList,
-    kX11.pressedMouseButtons,
-    kX11.watchDrags,
-    kX11.changeCount,
-    kX11.changeCountAtPress,
+constexpr DesktopBackend kSway = {
+    sway::frontmostApplication, windowsFromTheAnswer, kX11.pressedMouseButtons,
+    kX11.watchDrags,            kX11.changeCount,     kX11.changeCountAtPress,
+    kSwayQuery,                 kXwaylandOwners,
 };
 #endif
 
 #if DESKTOP_PROBES_WITH_KWIN
-const DesktopBackend kKwin = {
-    [] { return kwin::frontmostApplication(kKwinQueryMs, kXwaylandOwnersMs); },
-    [] { return kwin::copyOnScreenWindowList(kKwinQueryMs, kXwaylandOwnersMs); },
-    kX11.pressedMouseButtons,
-    [] {
-      kwin::dropConnection();
-      kX11.watchDrags();
-    },
-    kX11.changeCount,
-    kX11.changeCountAtPress,
+constexpr DesktopBackend kKwin = {
+    kwin::frontmostApplication, windowsFromTheAnswer, kX11.pressedMouseButtons,
+    kwin::watchDrags,           kX11.changeCount,     kX11.changeCountAtPress,
+    kKwinQuery,                 kXwaylandOwners,
 };
+#endif
+
+// Each path's waits, as the tables above hold them.
+constexpr milliseconds probeWaits(const DesktopBackend& b) { return b.desktopShare + b.ownersShare; }
+static_assert(kX11Run + kOwnWork <= kSecond, "X11 alone");
+static_assert(kBusChoice + probeWaits(kX11) + kOwnWork <= kSecond,
+              "X11 after the bus (GNOME without our extension, no compositor answering)");
+#if DESKTOP_PROBES_WITH_GNOME
+static_assert(kBusChoice + probeWaits(kGnome) + kOwnWork <= kSecond, "GNOME");
+static_assert(kBusChoice + probeWaits(kGnomeWithoutExtension) + kOwnWork <= kSecond,
+              "GNOME without our extension");
+#endif
+#if DESKTOP_PROBES_WITH_SWAY
+static_assert(probeWaits(kSway) + kOwnWork <= kSecond, "sway");
+#endif
+#if DESKTOP_PROBES_WITH_KWIN
+static_assert(kBusChoice + probeWaits(kKwin) + kOwnWork <= kSecond, "KWin");
 #endif
 
 [[maybe_unused]] bool inWaylandSession() {
@@ -119,7 +121,7 @@ std::optional<BusDesktops> busAnswers;
 
 BusDesktops& bus() {
   if (!busAnswers)
-    busAnswers = openBusAndAskDesktops(platform::posix::monotonicNowNs() + kBusChoiceMs * kNsPerMs);
+    busAnswers = openBusAndAskDesktops(Deadline::in(kBusChoice));
   return *busAnswers;
 }
 
@@ -139,19 +141,19 @@ struct Candidate {
 // First that answers wins; X11 always does.
 const Candidate kCandidates[] = {
 #if DESKTOP_PROBES_WITH_SWAY
-    {[] { return inWaylandSession() && sway::keepSocketConnection(); }, &kSway, nullptr},
+    {[] { return inWaylandSession() && sway::keepConnection(); }, &kSway, nullptr},
 #endif
 #if DESKTOP_PROBES_WITH_GNOME
     {[] { return inWaylandSession() && !bus().extension.empty(); }, &kGnome,
      [](BusDesktops& b) {
-       gnome::keepShellConnection(b.conn, b.extension, std::move(b.focusedWindows));
+       gnome::keepConnection(b.conn, b.extension, std::move(b.focusedWindows));
      }},
     {[] { return inWaylandSession() && !bus().gnomeShell.empty(); }, &kGnomeWithoutExtension,
-     [](BusDesktops& b) { gnome::keepShellConnection(b.conn, "", nullptr); }},
+     [](BusDesktops& b) { gnome::keepConnection(b.conn, "", nullptr); }},
 #endif
 #if DESKTOP_PROBES_WITH_KWIN
     {[] { return inWaylandSession() && !bus().kwin.empty(); }, &kKwin,
-     [](BusDesktops& b) { kwin::useCompositor(b.conn, b.kwin); }},
+     [](BusDesktops& b) { kwin::keepConnection(b.conn, b.kwin); }},
 #endif
     {[] { return true; }, &kX11, nullptr},
 };

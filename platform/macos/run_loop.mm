@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "entry.h"
+#include "connection.h"
 #include "platform/input_read.h"
 #include "platform/platform.h"
 
@@ -24,7 +24,7 @@ namespace {
 // coalescing would stretch the ticks to seconds. Held for the process's life, never ended; not
 // taken outside a window-server session, where there is nothing to watch.
 void keepTicksPunctual() {
-  if (!hasWindowServer()) return;
+  if (!macos::hasWindowServer()) return;
   static const void* const activity = (__bridge_retained const void*)[[NSProcessInfo processInfo]
       beginActivityWithOptions:NSActivityUserInitiatedAllowingIdleSystemSleep |
                                NSActivityLatencyCritical
@@ -35,7 +35,7 @@ void keepTicksPunctual() {
 }  // namespace
 
 void scheduleRepeatingTimer(double intervalSeconds, TimerHandler handler) {
-  enterBackend();
+  macos::enterBackend();
   @autoreleasepool {
     keepTicksPunctual();
     // The run loop keeps the NSTimer; this record is never freed, like the timer itself.
@@ -51,7 +51,7 @@ void scheduleRepeatingTimer(double intervalSeconds, TimerHandler handler) {
 }
 
 void setStdinReadabilityHandler(ReadabilityHandler handler) {
-  enterBackend();
+  macos::enterBackend();
   @autoreleasepool {
     // Never freed: the handler may call exit(), which must not destroy what it is using.
     auto* input = new FileHandle{[NSFileHandle fileHandleWithStandardInput], {}};
@@ -64,7 +64,7 @@ void setStdinReadabilityHandler(ReadabilityHandler handler) {
 }
 
 std::span<const std::byte> availableData(FileHandle* handle) {
-  enterBackend();
+  macos::enterBackend();
   // Not -[NSFileHandle availableData]: it raises alike for EAGAIN on an input the host shares
   // non-blocking, for EINTR and for a broken input, and only the last is an end.
   std::size_t count = readAvailable(handle->handle.fileDescriptor, handle->buffer);
@@ -72,7 +72,7 @@ std::span<const std::byte> availableData(FileHandle* handle) {
 }
 
 void runMainLoop() {
-  enterBackend();
+  macos::enterBackend();
   @autoreleasepool {
     [[NSRunLoop mainRunLoop] run];
   }

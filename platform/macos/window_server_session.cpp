@@ -3,7 +3,7 @@
 
 #include <CoreGraphics/CoreGraphics.h>
 
-namespace platform {
+namespace platform::macos {
 
 bool windowServerSessionExists() {
   CFDictionaryRef session = CGSessionCopyCurrentDictionary();
@@ -12,4 +12,4 @@ bool windowServerSessionExists() {
   return true;
 }
 
-}  // namespace platform
+}  // namespace platform::macos

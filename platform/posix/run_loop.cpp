@@ -23,7 +23,7 @@ struct Timer {
 
 namespace {
 
-constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+using platform::posix::kNsPerSecond;
 
 Timer timer;
 double intervalOverrideSeconds = 0;

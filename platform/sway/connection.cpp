@@ -19,7 +19,6 @@ namespace {
 constexpr char kMagic[] = {'i', '3', '-', 'i', 'p', 'c'};
 constexpr std::size_t kMagicSize = sizeof kMagic;
 constexpr std::size_t kHeaderSize = kMagicSize + 8;
-using platform::posix::kNsPerMs;
 
 void putLittleEndian(std::uint32_t value, char* out) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((value >> (8 * i)) & 0xff);
@@ -32,12 +31,11 @@ std::uint32_t getLittleEndian(const char* in) {
 }
 
 // Waits until fd is ready for events; false once the deadline has passed or poll fails.
-bool awaitReady(int fd, short events, std::int64_t deadlineNs) {
+bool awaitReady(int fd, short events, Deadline deadline) {
   for (;;) {
-    std::int64_t left = deadlineNs - platform::posix::monotonicNowNs();
-    if (left <= 0) return false;
+    if (deadline.passed()) return false;
     pollfd p{fd, events, 0};
-    int ready = poll(&p, 1, static_cast<int>((left + kNsPerMs - 1) / kNsPerMs));
+    int ready = poll(&p, 1, deadline.pollMs());
     if (ready > 0) return true;
     if (ready < 0 && errno != EINTR) return false;
   }
@@ -45,7 +43,7 @@ bool awaitReady(int fd, short events, std::int64_t deadlineNs) {
 
 // Sends or receives all size bytes, waiting for the socket whenever it is not ready; false at
 // the deadline, on the peer's close or on any failure.
-bool transferAll(int fd, char* data, std::size_t size, bool sending, std::int64_t deadlineNs) {
+bool transferAll(int fd, char* data, std::size_t size, bool sending, Deadline deadline) {
   while (size > 0) {
     ssize_t n = sending ? send(fd, data, size, MSG_NOSIGNAL) : recv(fd, data, size, 0);
     if (n > 0) {
@@ -54,7 +52,7 @@ bool transferAll(int fd, char* data, std::size_t size, bool sending, std::int64_
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!awaitReady(fd, sending ? POLLOUT : POLLIN, deadlineNs)) return false;
+      if (!awaitReady(fd, sending ? POLLOUT : POLLIN, deadline)) return false;
     } else {
       return false;
     }
@@ -86,21 +84,21 @@ int connectIpc(const char* path) {
   return -1;
 }
 
-std::optional<std::string> exchange(int fd, std::uint32_t type, std::int64_t deadlineNs) {
+std::optional<std::string> exchange(int fd, std::uint32_t type, Deadline deadline) {
   if (fd < 0) return std::nullopt;
   char header[kHeaderSize];
   std::memcpy(header, kMagic, kMagicSize);
   putLittleEndian(0, header + kMagicSize);
   putLittleEndian(type, header + kMagicSize + 4);
-  if (!transferAll(fd, header, kHeaderSize, true, deadlineNs)) return std::nullopt;
+  if (!transferAll(fd, header, kHeaderSize, true, deadline)) return std::nullopt;
 
-  if (!transferAll(fd, header, kHeaderSize, false, deadlineNs)) return std::nullopt;
+  if (!transferAll(fd, header, kHeaderSize, false, deadline)) return std::nullopt;
   if (std::memcmp(header, kMagic, kMagicSize) != 0) return std::nullopt;
   std::uint32_t length = getLittleEndian(header + kMagicSize);
   if (length > kMaxReplyBytes || getLittleEndian(header + kMagicSize + 4) != type)
     return std::nullopt;
   std::string payload(length, '\0');
-  if (!transferAll(fd, payload.data(), length, false, deadlineNs)) return std::nullopt;
+  if (!transferAll(fd, payload.data(), length, false, deadline)) return std::nullopt;
   return payload;
 }
 

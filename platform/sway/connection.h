@@ -5,7 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/posix/deadline.h"
+
 namespace platform::sway {
+
+using platform::posix::Deadline;
 
 // Message types of the IPC protocol that we send.
 inline constexpr std::uint32_t kGetTree = 4;
@@ -18,8 +22,8 @@ inline constexpr std::uint32_t kMaxReplyBytes = 16u << 20;
 int connectIpc(const char* path);
 
 // Sends a message of the type with no payload and returns the reply's payload. Nothing when the
-// deadline (on platform::posix::monotonicNowNs()) passes first, the peer closes, the framing is
+// deadline passes first, the peer closes, the framing is
 // wrong (magic, a reply of another type, a length over the cap), or any call fails.
-std::optional<std::string> exchange(int fd, std::uint32_t type, std::int64_t deadlineNs);
+std::optional<std::string> exchange(int fd, std::uint32_t type, Deadline deadline);
 
 }  // namespace platform::sway

@@ -8,8 +8,8 @@
 #include <span>
 
 #include "connection.h"
-#include "platform/linux/running_app.h"
-#include "platform/posix/monotonic_clock.h"
+#include "platform/linux_shared/running_app.h"
+#include "platform/linux_shared/window_facts.h"
 #include "reply_decoding.h"
 #include "state.h"
 #include "sway_backend.h"
@@ -18,52 +18,35 @@
 
 namespace platform::sway {
 
-namespace {
-
-using platform::posix::kNsPerMs;
-
-}  // namespace
-
-bool keepSocketConnection() {
+bool keepConnection() {
   int& connection = state().connection;
   if (connection < 0) connection = connectIpc(std::getenv("SWAYSOCK"));
   return connection >= 0;
 }
 
-platform::AppRef frontmostApplication(int queryMs, int ownersMs) {
+platform::AppRef frontmostApplication(const linux_desktop::ProbeDeadlines& by) {
   int& connection = state().connection;
-  std::optional<Tree>& lastTree = state().lastTree;
-  lastTree.reset();
   if (connection < 0) return nullptr;
-  std::optional<std::string> reply =
-      exchange(connection, kGetTree, platform::posix::monotonicNowNs() + queryMs * kNsPerMs);
+  std::optional<std::string> reply = exchange(connection, kGetTree, by.desktop);
   if (!reply) {
     // Whatever the compositor sends late would be read as the next reply: never ask it again.
     close(connection);
     connection = -1;
     return nullptr;
   }
-  lastTree = decodeTree(std::move(*reply));
-  auto ownersOf = [ownersMs](std::span<const std::uint32_t> windows) {
-    return x11::serverOwnersOf(windows, ownersMs * kNsPerMs);
+  std::optional<Tree> tree = decodeTree(std::move(*reply));
+  auto ownersOf = [&by](std::span<const std::uint32_t> windows) {
+    return x11::serverOwnersOf(windows, by.owners);
   };
-  if (lastTree) lastTree = withServerOwners(std::move(*lastTree), ownersOf);
-  if (!lastTree || !lastTree->focusedPid) return nullptr;
-  auto app = std::make_shared<platform::RunningApp>();
-  app->pid = *lastTree->focusedPid;
-  return app;
-}
-
-std::optional<platform::Value> copyOnScreenWindowList() {
-  const std::optional<Tree>& lastTree = state().lastTree;
-  platform::Value::List list;
-  if (!lastTree || !lastTree->focusedPid) return platform::Value(std::move(list));
-  const std::int32_t pid = *lastTree->focusedPid;
-  for (const TreeWindow& w : lastTree->windows)
-    if (w.pid == pid && w.focused) list.push_back(describeWindow(w));
-  for (const TreeWindow& w : lastTree->windows)
-    if (w.pid == pid && !w.focused) list.push_back(describeWindow(w));
-  return platform::Value(std::move(list));
+  if (tree) tree = withServerOwners(std::move(*tree), ownersOf);
+  if (!tree || !tree->focusedPid) return nullptr;
+  const std::int32_t pid = *tree->focusedPid;
+  platform::Value::List windows;
+  for (const TreeWindow& w : tree->windows)
+    if (w.pid == pid && w.focused) windows.push_back(linux_desktop::describeWindow(windowFacts(w)));
+  for (const TreeWindow& w : tree->windows)
+    if (w.pid == pid && !w.focused) windows.push_back(linux_desktop::describeWindow(windowFacts(w)));
+  return linux_desktop::appOfProcess(pid, by.desktop, std::move(windows));
 }
 
 }  // namespace platform::sway

@@ -5,7 +5,7 @@
 #include <array>
 #include <utility>
 
-#include "platform/linux/window_layer.h"
+#include "platform/linux_shared/window_layer.h"
 #include "platform/platform.h"
 
 namespace platform::sway {
@@ -41,21 +41,16 @@ std::int64_t windowLayer(bool xwayland, std::string_view windowType) {
   return linux_desktop::windowLayer(traits);
 }
 
-platform::Value describeWindow(const TreeWindow& window) {
-  platform::Value::Dict description;
-  description.emplace(platform::kWindowOwnerPid, platform::Value(window.pid));
-  if (!window.visible) return platform::Value(std::move(description));
-
-  description.emplace(platform::kWindowLayer,
-                      platform::Value(windowLayer(window.xwayland, window.windowType)));
+linux_desktop::WindowFacts windowFacts(const TreeWindow& window) {
+  linux_desktop::WindowFacts facts;
+  facts.ownerPid = window.pid;
+  if (!window.visible) return facts;
+  facts.onScreen = true;
+  facts.layer = windowLayer(window.xwayland, window.windowType);
   if (window.width && window.height)
-    description.emplace(
-        platform::kWindowBounds,
-        platform::Value(platform::Value::Dict{
-            {platform::kBoundsWidth, platform::Value(std::max<std::int64_t>(*window.width, 0))},
-            {platform::kBoundsHeight,
-             platform::Value(std::max<std::int64_t>(*window.height, 0))}}));
-  return platform::Value(std::move(description));
+    facts.size = {platform::Value(std::max<std::int64_t>(*window.width, 0)),
+                  platform::Value(std::max<std::int64_t>(*window.height, 0))};
+  return facts;
 }
 
 }  // namespace platform::sway

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/value.h"
+#include "platform/linux_shared/window_facts.h"
 #include "reply_decoding.h"
 
 namespace platform::sway {
@@ -14,8 +14,8 @@ namespace platform::sway {
 // not known, "unknown" included, reads as normal there too.
 std::int64_t windowLayer(bool xwayland, std::string_view windowType);
 
-// Owner, layer and bounds (no alpha: the tree has no opacity); a window that is not visible has
-// no layer or bounds, as a window off screen on X11.
-platform::Value describeWindow(const TreeWindow& window);
+// Owner, layer and size (no alpha: the tree has no opacity); a window that is not visible is off
+// screen.
+linux_desktop::WindowFacts windowFacts(const TreeWindow& window);
 
 }  // namespace platform::sway

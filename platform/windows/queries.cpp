@@ -25,8 +25,8 @@ struct Listing {
 BOOL CALLBACK listWindowOf(HWND window, LPARAM param) {
   auto* listing = reinterpret_cast<Listing*>(param);
   if (windowOwner(window) != listing->pid) return TRUE;
-  listing->windows.push_back(linux_desktop::describeListedWindow(
-      static_cast<std::int32_t>(listing->pid), describe(window)));
+  listing->windows.push_back(
+      linux_desktop::describeWindow(describe(window, static_cast<std::int32_t>(listing->pid))));
   return TRUE;
 }
 
@@ -44,14 +44,11 @@ std::optional<Value> windowsOfProcess(std::int32_t pid) {
 
 AppRef frontmostApplication() {
   windows::enterBackend();
-  windows::State& s = windows::state();
-  s.frontmostPid = -1;
   HWND front = GetForegroundWindow();
   if (!front || windows::isDesktopShellWindow(front)) return nullptr;
   DWORD pid = windows::windowOwner(front);
   if (pid == 0) return nullptr;
-  s.frontmostPid = static_cast<std::int32_t>(pid);
-  return std::make_shared<const RunningApp>(RunningApp{s.frontmostPid});
+  return std::make_shared<const RunningApp>(RunningApp{static_cast<std::int32_t>(pid)});
 }
 
 std::int32_t processIdentifier(const RunningApp& app) { return app.pid; }
@@ -62,9 +59,9 @@ std::optional<std::string> bundlePath(const RunningApp& app) {
   return windows::processImagePath(static_cast<DWORD>(app.pid));
 }
 
-std::optional<Value> copyOnScreenWindowList() {
+std::optional<Value> copyOnScreenWindowList(const RunningApp& app) {
   windows::enterBackend();
-  return windows::windowsOfProcess(windows::state().frontmostPid);
+  return windows::windowsOfProcess(app.pid);
 }
 
 }  // namespace platform

@@ -6,9 +6,6 @@
 namespace platform::windows {
 
 struct State {
-  // The process the last frontmostApplication() found; -1 before it, or when it found none.
-  std::int32_t frontmostPid = -1;
-
   // The sentry's drag watch (drag_watch.cpp).
   bool primaryWasDown = false;
   std::uint32_t pressThread = 0;  // the thread owning the window under the pointer at the press

@@ -43,8 +43,9 @@ std::optional<double> layeredAlpha(HWND window, LONG_PTR exStyle) {
 
 }  // namespace
 
-linux_desktop::ListedWindow describe(HWND window) {
-  linux_desktop::ListedWindow d;
+linux_desktop::WindowFacts describe(HWND window, std::int32_t ownerPid) {
+  linux_desktop::WindowFacts d;
+  d.ownerPid = ownerPid;
   if (!IsWindowVisible(window) || IsIconic(window) || isCloaked(window)) return d;
   std::optional<RECT> bounds = frameBounds(window);
   if (!bounds) return d;  // gone meanwhile
@@ -58,8 +59,8 @@ linux_desktop::ListedWindow describe(HWND window) {
   d.onScreen = true;
   d.layer = linux_desktop::windowLayer(windowTraits(facts));
   d.alpha = layeredAlpha(window, exStyle);
-  d.width = std::max<std::int64_t>(std::int64_t{bounds->right} - bounds->left, 0);
-  d.height = std::max<std::int64_t>(std::int64_t{bounds->bottom} - bounds->top, 0);
+  d.size = {Value(std::max<std::int64_t>(std::int64_t{bounds->right} - bounds->left, 0)),
+            Value(std::max<std::int64_t>(std::int64_t{bounds->bottom} - bounds->top, 0))};
   return d;
 }
 

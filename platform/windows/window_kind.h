@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "platform/linux/window_layer.h"
+#include "platform/linux_shared/window_layer.h"
 
 namespace platform::windows {
 

@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -171,10 +172,15 @@ bool isDisplaySocket(int fd) {
   return size == watchedPathLength && std::memcmp(name, watchedPath, size) == 0;
 }
 
+// A live connection's socket, ours while a SocketCutAtDeadline holds it.
+volatile sig_atomic_t cutFd = -1;
+
 extern "C" void cutStalledSetup(int) {
   int saved = errno;
   int fd = watchedFd;
   if (fd >= 0 && isDisplaySocket(fd)) shutdown(fd, SHUT_RDWR);
+  fd = cutFd;
+  if (fd >= 0) shutdown(fd, SHUT_RDWR);
   errno = saved;
 }
 
@@ -271,6 +277,36 @@ Connection connectQuietly(std::int64_t deadlineNs) {
   if (auto c = finishConnect(pending, deadlineNs)) return *c;
   abandonConnect(pending);
   return Connection{};
+}
+
+SocketCutAtDeadline::SocketCutAtDeadline(const Connection& c, platform::posix::Deadline deadline) {
+  if (!c.conn || xcb_connection_has_error(c.conn)) return;
+  int fd = xcb_get_file_descriptor(c.conn);
+  if (fd < 0) return;
+  armed = true;
+  previousFd = cutFd;
+  cutFd = fd;
+  struct sigaction cut {};
+  cut.sa_handler = cutStalledSetup;  // no SA_RESTART: a blocked write is interrupted too
+  sigemptyset(&cut.sa_mask);
+  sigaction(SIGALRM, &cut, &previousAction);
+  sigset_t alarmOnly;
+  sigemptyset(&alarmOnly);
+  sigaddset(&alarmOnly, SIGALRM);
+  pthread_sigmask(SIG_UNBLOCK, &alarmOnly, &previousMask);
+  // A deadline already passed still cuts, at once: a write may block before any wait looks.
+  constexpr std::int64_t kSoonestNs = 1000;
+  itimerval timer{{0, 0}, asTimeval(std::max(deadline.leftNs(), kSoonestNs))};
+  setitimer(ITIMER_REAL, &timer, nullptr);
+}
+
+SocketCutAtDeadline::~SocketCutAtDeadline() {
+  if (!armed) return;
+  itimerval off{};
+  setitimer(ITIMER_REAL, &off, nullptr);
+  pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+  sigaction(SIGALRM, &previousAction, nullptr);
+  cutFd = previousFd;
 }
 
 bool isAlive(const Connection& c) {

@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <signal.h>
+#include <sys/time.h>
+
+#include "platform/posix/deadline.h"
 
 namespace platform::x11 {
 
@@ -43,5 +47,21 @@ void abandonConnect(PendingConnection*& pending);
 bool isAlive(const Connection& c);
 
 void disconnect(Connection& c);
+
+// While it lives, the connection's socket is shut down once the deadline passes. Our own waits end
+// at the deadline, but libxcb's write of a full buffer waits with no timeout once a stopped server
+// no longer reads; shut down, that write fails and the connection reads as dead. SIGALRM's
+// handler, its mask on this thread and the timer are put back as they were found.
+struct SocketCutAtDeadline {
+  SocketCutAtDeadline(const Connection& c, platform::posix::Deadline deadline);
+  ~SocketCutAtDeadline();
+  SocketCutAtDeadline(const SocketCutAtDeadline&) = delete;
+  SocketCutAtDeadline& operator=(const SocketCutAtDeadline&) = delete;
+
+  bool armed = false;
+  int previousFd = -1;
+  struct sigaction previousAction {};
+  sigset_t previousMask{};
+};
 
 }  // namespace platform::x11

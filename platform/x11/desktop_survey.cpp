@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "await_reply.h"
 #include "property_read.h"
@@ -12,20 +13,6 @@ namespace platform::x11 {
 namespace {
 
 constexpr std::uint32_t kMaxListedWindows = 1u << 16;
-
-// Long enough for one probe run to go from its first question to its second, short enough that
-// nobody else is answered with an old desktop.
-constexpr auto kSurveyFreshFor = std::chrono::milliseconds(50);
-
-struct KeptSurvey {
-  std::weak_ptr<ProbeSession> session;
-  std::optional<DesktopSurvey> survey;
-};
-
-KeptSurvey& kept() {
-  static KeptSurvey k;
-  return k;
-}
 
 std::vector<xcb_window_t> windowsOf(const xcb_get_property_reply_t* reply) {
   auto items = read32(reply, XCB_ATOM_WINDOW);
@@ -86,7 +73,7 @@ void continueSurvey(const ProbeSession& session, SurveyRequest& r) {
   if (!r.checkWindow) r.tree = xcb_query_tree(conn, root);
 }
 
-void awaitSurvey(const ProbeSession& session, SurveyRequest& r, DesktopSurvey& s) {
+void awaitSurveyChecks(const ProbeSession& session, SurveyRequest& r, DesktopSurvey& s) {
   xcb_connection_t* conn = session.connection.conn;
   PropertyReply verify = awaitProperty(conn, r.verify);
   auto named = readFirst32(verify.get(), XCB_ATOM_WINDOW);
@@ -95,36 +82,48 @@ void awaitSurvey(const ProbeSession& session, SurveyRequest& r, DesktopSurvey& s
   // A window manager that keeps no stacking list still keeps the plain one; order matters not.
   PropertyReply clientList = awaitProperty(conn, r.clientList);
   if (!r.hasStacking) s.managedWindows = windowsOf(clientList.get());
-  // A check window found stale: the root's children are asked only now.
+}
+
+void requestRootChildrenIfStale(const ProbeSession& session, SurveyRequest& r,
+                                const DesktopSurvey& s) {
   if (!s.managed && r.tree.sequence == 0 && isAlive(session.connection))
-    r.tree = xcb_query_tree(conn, session.connection.root);
+    r.tree = xcb_query_tree(session.connection.conn, session.connection.root);
+}
+
+void awaitRootChildren(const ProbeSession& session, SurveyRequest& r, DesktopSurvey& s) {
+  xcb_connection_t* conn = session.connection.conn;
   if (auto tree = awaitReply(xcb_query_tree_reply, conn, r.tree)) {
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     auto count = std::min(static_cast<std::size_t>(xcb_query_tree_children_length(tree.get())),
                           trailingBytes(tree.get()) / sizeof(xcb_window_t));
     s.rootChildren.assign(children, children + count);
   }
-  s.taken = std::chrono::steady_clock::now();
 }
 
-DesktopSurvey takeSurvey(const ProbeSession& session) {
-  auto request = requestSurvey(session);
-  DesktopSurvey survey = awaitSurveyRoot(session, *request);
-  continueSurvey(session, *request);
-  awaitSurvey(session, *request, survey);
-  return survey;
+namespace {
+
+// What an X11 app's madeBy names.
+constexpr char kSurveyedApps = 0;
+
+}  // namespace
+
+platform::AppRef surveyedApp(std::int32_t pid, platform::posix::Deadline deadline,
+                             const std::shared_ptr<ProbeSession>& session, DesktopSurvey survey) {
+  auto app = std::make_shared<SurveyedApp>();
+  app->pid = pid;
+  app->deadline = deadline;
+  app->madeBy = &kSurveyedApps;
+  app->session = session;
+  app->survey = std::move(survey);
+  return app;
 }
 
-void keepSurvey(const std::shared_ptr<ProbeSession>& session, const DesktopSurvey& survey) {
-  kept() = KeptSurvey{session, survey};
-}
-
-std::optional<DesktopSurvey> takeKeptSurvey(const std::shared_ptr<ProbeSession>& session) {
-  KeptSurvey taken = std::move(kept());
-  kept() = KeptSurvey{};
-  if (!taken.survey || taken.session.lock() != session) return std::nullopt;
-  if (std::chrono::steady_clock::now() - taken.survey->taken > kSurveyFreshFor) return std::nullopt;
-  return taken.survey;
+std::optional<DesktopSurvey> takeSurveyOf(const platform::RunningApp& app,
+                                          const std::shared_ptr<ProbeSession>& session) {
+  if (app.madeBy != &kSurveyedApps) return std::nullopt;
+  const auto& surveyed = static_cast<const SurveyedApp&>(app);
+  if (surveyed.session.lock() != session) return std::nullopt;
+  return std::exchange(surveyed.survey, std::nullopt);
 }
 
 }  // namespace platform::x11

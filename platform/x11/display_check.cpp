@@ -5,8 +5,8 @@
 
 namespace platform::x11 {
 
-bool displayAccepts(std::int64_t deadlineNs) {
-  Connection c = connectQuietly(deadlineNs);
+bool displayAccepts(platform::posix::Deadline deadline) {
+  Connection c = connectQuietly(deadline.atNs);
   const bool accepted = c.conn != nullptr;
   disconnect(c);
   return accepted;

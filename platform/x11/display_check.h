@@ -1,11 +1,11 @@
 // Whether DISPLAY names an X server that accepts us, for sightcheck: connects and lets go.
 #pragma once
 
-#include <cstdint>
+#include "platform/posix/deadline.h"
 
 namespace platform::x11 {
 
-// True when the server sent its setup by deadlineNs (monotonic).
-bool displayAccepts(std::int64_t deadlineNs);
+// True when the server sent its setup by the deadline.
+bool displayAccepts(platform::posix::Deadline deadline);
 
 }  // namespace platform::x11

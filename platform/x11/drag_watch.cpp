@@ -23,7 +23,7 @@ namespace {
 
 using x11::monotonicNowNs;
 
-constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+using platform::posix::kNsPerSecond;
 constexpr std::int64_t kReconnectPauseNs = kNsPerSecond;
 // Even with button events to go by, the buttons are asked now and then, in case the server
 // failed to send one. Each question wakes an idle sentry twice (the tick, the reply), so every
@@ -80,7 +80,7 @@ bool linkReady() {
   if (!outcome || !outcome->conn) return false;
   drags().link = *outcome;
   x11::PipeGuard guard;
-  x11::setWaitBudget(kTickWaitNs);
+  x11::setWaitDeadline(x11::Deadline{monotonicNowNs() + kTickWaitNs});
   drags().selection = x11::watchDragSelection(drags().link);
   drags().buttonEvents = x11::watchButtons(drags().link);
   if (!x11::isAlive(drags().link)) {
@@ -119,7 +119,7 @@ std::uint64_t buttonsFromState(std::uint16_t state) {
 // The button mask of QueryPointer on the root window: one round trip, within the tick.
 std::uint64_t askButtons() {
   x11::PipeGuard guard;
-  x11::setWaitBudget(kTickWaitNs);
+  x11::setWaitDeadline(x11::Deadline{monotonicNowNs() + kTickWaitNs});
   // Unchecked: a failure arrives in the event queue, which the drain below empties.
   auto cookie = xcb_query_pointer_unchecked(drags().link.conn, drags().link.root);
   auto reply = x11::awaitReply(xcb_query_pointer_reply, drags().link.conn, cookie);

@@ -8,7 +8,6 @@
 
 #include "await_reply.h"
 #include "reply_deadline.h"
-#include "state.h"
 
 namespace platform::x11 {
 
@@ -17,9 +16,7 @@ namespace {
 std::shared_ptr<ProbeSession> open(const char* displayName) {
   auto session = std::make_shared<ProbeSession>();
   session->displayName = displayName;
-  std::int64_t before = monotonicNowNs();
-  session->connection = connectQuietly(before + waitBudgetLeft());
-  spendWaitBudget(monotonicNowNs() - before);
+  session->connection = connectQuietly(waitDeadline().atNs);
   xcb_connection_t* conn = session->connection.conn;
   if (!conn) return nullptr;
 
@@ -54,21 +51,9 @@ std::optional<xcb_window_t> takeOpeningFocus(ProbeSession& session) {
   return std::exchange(session.openingFocus, std::nullopt);
 }
 
-void forgetProbeSession() {
-  keptSession() = nullptr;
-  state().probeRun.started = false;
-  state().probeRun.frontmostPid = std::nullopt;
-}
+void forgetProbeSession() { keptSession() = nullptr; }
 
-void setFrontmostPid(std::optional<std::int32_t> pid) { state().probeRun.frontmostPid = pid; }
-
-std::optional<std::int32_t> frontmostPid() { return state().probeRun.frontmostPid; }
-
-std::shared_ptr<ProbeSession> probeSession(std::int64_t runBudgetNs) {
-  if (!state().probeRun.started) {
-    state().probeRun.started = true;
-    setWaitBudget(runBudgetNs);
-  }
+std::shared_ptr<ProbeSession> probeSession() {
   std::shared_ptr<ProbeSession>& current = keptSession();
   const char* displayName = std::getenv("DISPLAY");
   if (!displayName || !*displayName) {

@@ -30,29 +30,21 @@ struct ProbeSession {
   ~ProbeSession();
 };
 
-// The probe answers within a second whatever the server does: the waits of its run, the
-// connection's included, last this long in all.
-inline constexpr std::int64_t kRunBudgetNs = 800'000'000;
-
 // The session for the current DISPLAY, opened on first use and kept while it stays healthy;
-// null when no display can be reached. Holders keep a closed session's memory alive. The first
-// call sets the run's budget of waiting for the server (less where a compositor was asked
-// first), which every later wait draws on.
-std::shared_ptr<ProbeSession> probeSession(std::int64_t runBudgetNs = kRunBudgetNs);
+// null when no display can be reached. Holders keep a closed session's memory alive. The caller
+// has set the deadline of its waits (setWaitDeadline), the connection's own included.
+std::shared_ptr<ProbeSession> probeSession();
 
-// Drops the kept session, the run's budget and its frontmost process, so the next call connects
-// afresh with a new budget (a test's server may have been replaced by another on the same display
-// number).
+// Drops the kept session, so the next call connects afresh (a test's server may have been
+// replaced by another on the same display number).
 void forgetProbeSession();
 
 // The focus as the session's opening round found it, once: the first survey needs no request of
 // its own for it, so its other questions can depend on it.
 std::optional<xcb_window_t> takeOpeningFocus(ProbeSession& session);
 
-// The process the run's last frontmost-application query found, absent before one and when it
-// found none: the window list describes that process's windows only, all the window rule reads.
-void setFrontmostPid(std::optional<std::int32_t> pid);
-std::optional<std::int32_t> frontmostPid();
+// Parents deeper than this are a server gone strange, not a real window tree.
+inline constexpr int kMaxTreeDepth = 64;
 
 // The same client's windows share these bits.
 inline std::uint32_t clientOf(const ProbeSession& session, xcb_window_t window) {

@@ -1,5 +1,18 @@
-// X11: the probe's questions. The frontmost application is the active window's owner, found
-// through the window manager; the window list is that process's top-level windows as descriptions.
+// X11: the probe's questions, and the rounds each is asked in, in order; the other files build and
+// read the requests. The frontmost application is the active window's owner, found through the
+// window manager; the window list is that process's top-level windows as descriptions.
+//
+// The frontmost query (findFrontmost), on the session's opening round (atoms, X-Resource, the
+// focus: probe_session.cpp):
+//   1. the survey's root properties, the focus's details in case it is the active window, every
+//      client's owner through X-Resource;
+//   2. the survey's checks; the active window's process's windows' details, for the window list;
+//      the active window's existence and, where X-Resource is silent, its _NET_WM_PID;
+//   3. only for a stale check window, the root's children;
+//   then, only without a window manager, the focus walked up (a round per level) and its owner.
+// The window list (copyOnScreenWindowList) reads the frontmost query's survey, or surveys anew
+// (surveyAlone), then asks _NET_WM_PID where X-Resource is silent and the windows' details in
+// their rounds (window_description.cpp), unless the frontmost query asked them ahead.
 #include <xcb/xcb.h>
 
 #include <memory>
@@ -8,8 +21,10 @@
 #include "await_reply.h"
 #include "client_pid.h"
 #include "desktop_survey.h"
+#include "owner_request.h"
 #include "pipe_guard.h"
-#include "platform/linux/running_app.h"
+#include "platform/linux_shared/running_app.h"
+#include "platform/linux_shared/window_facts.h"
 #include "platform/platform.h"
 #include "probe_session.h"
 #include "property_read.h"
@@ -23,66 +38,6 @@ namespace x11 = platform::x11;
 using platform::Value;
 using x11::ProbeSession;
 
-// Parents deeper than this are a server gone strange, not a real window tree.
-constexpr int kMaxDepth = 64;
-
-// What names a window's owner besides X-Resource, sent after the X-Resource request (in the same
-// round or a later one): the window's existence, because X-Resource answers by the id's client
-// bits and so would name whichever client now holds a dead window's slot. A window still there
-// after the answer belonged to the answering client all along.
-struct OwnerRequest {
-  xcb_window_t window = 0;
-  xcb_get_window_attributes_cookie_t exists{0};
-  x11::WmPidRequest fallback;
-};
-
-OwnerRequest requestExistence(const ProbeSession& session, xcb_window_t window) {
-  OwnerRequest request;
-  request.window = window;
-  request.exists = xcb_get_window_attributes(session.connection.conn, window);
-  return request;
-}
-
-// The fallback is asked unless X-Resource has named the window's client already.
-void askFallbackUnlessNamed(ProbeSession& session, OwnerRequest& request,
-                            const x11::ServerPids& known) {
-  if (!x11::serverPidOf(session, known, request.window))
-    request.fallback = x11::requestWmPids(session, {&request.window, 1});
-}
-
-OwnerRequest requestOwner(ProbeSession& session, xcb_window_t window,
-                          const x11::ServerPids& known) {
-  OwnerRequest request = requestExistence(session, window);
-  askFallbackUnlessNamed(session, request, known);
-  return request;
-}
-
-platform::AppRef appOf(std::optional<std::int32_t> pid) {
-  auto app = std::make_shared<platform::RunningApp>();
-  if (pid) app->pid = *pid;
-  return app;
-}
-
-platform::AppRef awaitOwner(const ProbeSession& session, const OwnerRequest& request,
-                            const x11::ServerPids& serverPids) {
-  auto exists =
-      x11::awaitReply(xcb_get_window_attributes_reply, session.connection.conn, request.exists);
-  auto fallback = x11::awaitWmPids(session, request.fallback);
-  if (!exists) return nullptr;
-  if (auto pid = x11::serverPidOf(session, serverPids, request.window)) return appOf(pid);
-  return appOf(fallback.empty() ? std::nullopt : fallback[0]);
-}
-
-// One window's owner on its own: its existence rides with its X-Resource request, the fallback
-// follows only where X-Resource is silent.
-platform::AppRef ownerOf(ProbeSession& session, xcb_window_t window) {
-  auto server = x11::requestServerPids(session, {&window, 1});
-  OwnerRequest request = requestExistence(session, window);
-  auto serverPids = x11::awaitServerPids(session, server);
-  askFallbackUnlessNamed(session, request, serverPids);
-  return awaitOwner(session, request, serverPids);
-}
-
 bool isRealWindow(const ProbeSession& session, xcb_window_t window) {
   return window != XCB_WINDOW_NONE && window != session.connection.root;
 }
@@ -92,7 +47,7 @@ std::optional<xcb_window_t> focusedTopLevel(const ProbeSession& session, xcb_win
   xcb_connection_t* conn = session.connection.conn;
   if (focus == XCB_INPUT_FOCUS_POINTER_ROOT || !isRealWindow(session, focus)) return std::nullopt;
   xcb_window_t window = focus;
-  for (int depth = 0; depth < kMaxDepth; ++depth) {
+  for (int depth = 0; depth < x11::kMaxTreeDepth; ++depth) {
     auto tree = x11::awaitReply(xcb_query_tree_reply, conn, xcb_query_tree(conn, window));
     if (!tree || tree->root != session.connection.root || tree->parent == XCB_WINDOW_NONE)
       return std::nullopt;
@@ -123,11 +78,20 @@ std::shared_ptr<x11::DetailsRequest> prefetchOwnerWindows(
   return x11::requestWindowDetails(session, windows);
 }
 
-platform::AppRef findFrontmost() {
-  x11::PipeGuard guard;
-  std::shared_ptr<ProbeSession> session = x11::probeSession();
-  if (!session) return nullptr;
+// The survey's rounds with nothing else asked.
+x11::DesktopSurvey surveyAlone(const ProbeSession& session) {
+  auto request = x11::requestSurvey(session);
+  x11::DesktopSurvey survey = x11::awaitSurveyRoot(session, *request);
+  x11::continueSurvey(session, *request);
+  x11::awaitSurveyChecks(session, *request, survey);
+  x11::requestRootChildrenIfStale(session, *request, survey);
+  x11::awaitRootChildren(session, *request, survey);
+  return survey;
+}
 
+platform::AppRef findFrontmost(const std::shared_ptr<ProbeSession>& session,
+                               x11::Deadline deadline) {
+  // Round 1.
   std::optional<xcb_window_t> focus = x11::takeOpeningFocus(*session);
   auto request = x11::requestSurvey(*session, focus);
   // The focused window is most often the active one, its process's only window: its details
@@ -138,9 +102,9 @@ platform::AppRef findFrontmost() {
   x11::DesktopSurvey survey = x11::awaitSurveyRoot(*session, *request);
   std::optional<xcb_window_t> active;
   if (survey.active && isRealWindow(*session, *survey.active)) active = survey.active;
-  // In the next round: in case the window manager turns out to be there, the details the window
-  // list will want first; whether the active window still exists.
-  std::optional<OwnerRequest> activeOwner;
+  // Round 2. In case the window manager turns out to be there, the details the window list will
+  // want first; whether the active window still exists.
+  std::optional<x11::OwnerRequest> activeOwner;
   if (active) survey.prefetched = prefetchOwnerWindows(*session, survey, *active, early);
   x11::continueSurvey(*session, *request);
   // When the active window is the focused one, its own round, asked after X-Resource's question,
@@ -148,15 +112,24 @@ platform::AppRef findFrontmost() {
   std::optional<bool> activeStood;
   if (active && survey.prefetched) activeStood = x11::answeredAlive(*survey.prefetched, *active);
   if (active && !activeStood.has_value())
-    activeOwner = requestOwner(*session, *active, survey.serverPids);
-  x11::awaitSurvey(*session, *request, survey);
-  platform::AppRef fromActive;
+    activeOwner = x11::requestOwner(*session, *active, survey.serverPids);
+  x11::awaitSurveyChecks(*session, *request, survey);
+  // Round 3, rarely.
+  x11::requestRootChildrenIfStale(*session, *request, survey);
+  x11::awaitRootChildren(*session, *request, survey);
+  // The active window's owner: none for a window gone, -1 for one whose owner nobody names.
+  std::optional<std::int32_t> fromActive;
   if (activeOwner)
-    fromActive = awaitOwner(*session, *activeOwner, survey.serverPids);
+    fromActive = x11::awaitOwner(*session, *activeOwner, survey.serverPids);
   else if (activeStood.value_or(false))
-    fromActive = appOf(x11::serverPidOf(*session, survey.serverPids, *active));
+    fromActive = x11::serverPidOf(*session, survey.serverPids, *active).value_or(-1);
   if (!x11::isAlive(session->connection)) return nullptr;
-  x11::keepSurvey(session, survey);
+
+  // The window list of the same run reads this survey, until the same deadline.
+  auto keep = [&](std::optional<std::int32_t> owner) -> platform::AppRef {
+    if (!owner) return nullptr;
+    return x11::surveyedApp(*owner, deadline, session, std::move(survey));
+  };
 
   // A fresh window manager focuses its own window, so the focus says nothing while one runs.
   // Nor is a window the window manager made itself (its check window's client) an application's:
@@ -166,32 +139,38 @@ platform::AppRef findFrontmost() {
     if (active && survey.wmCheckWindow &&
         x11::clientOf(*session, *active) == x11::clientOf(*session, *survey.wmCheckWindow))
       return nullptr;
-    return fromActive;
+    return keep(fromActive);
   }
+  // Without a window manager: the focus's top-level window, then its owner.
   if (!survey.focus) return nullptr;
   auto topLevel = focusedTopLevel(*session, *survey.focus);
   if (!topLevel) return nullptr;
-  return ownerOf(*session, *topLevel);
+  return keep(x11::ownerOf(*session, *topLevel));
 }
 
 }  // namespace
 
 namespace platform::x11 {
 
-platform::AppRef frontmostApplication() {
-  platform::AppRef app = findFrontmost();
-  x11::setFrontmostPid(app && app->pid > 0 ? std::optional(app->pid) : std::nullopt);
-  return app;
+platform::AppRef frontmostApplication(const linux_desktop::ProbeDeadlines& by) {
+  PipeGuard guard;
+  setWaitDeadline(by.desktop);
+  std::shared_ptr<ProbeSession> session = probeSession();
+  if (!session) return nullptr;
+  SocketCutAtDeadline cut(session->connection, by.desktop);
+  return findFrontmost(session, by.desktop);
 }
 
-std::optional<Value> copyOnScreenWindowList() {
+std::optional<Value> copyOnScreenWindowList(const platform::RunningApp& app) {
   PipeGuard guard;
+  setWaitDeadline(app.deadline);
   std::shared_ptr<ProbeSession> session = probeSession();
   if (!session) return std::nullopt;
-  std::optional<std::int32_t> front = frontmostPid();
-  if (!front) return Value(Value::List{});
-  std::optional<DesktopSurvey> survey = takeKeptSurvey(session);
-  if (!survey) survey = takeSurvey(*session);
+  if (app.pid <= 0) return Value(Value::List{});
+  SocketCutAtDeadline cut(session->connection, app.deadline);
+  const std::int32_t front = app.pid;
+  std::optional<DesktopSurvey> survey = takeSurveyOf(app, session);
+  if (!survey) survey = surveyAlone(*session);
   if (!isAlive(session->connection)) return std::nullopt;
 
   const std::vector<xcb_window_t>& stacked =
@@ -228,7 +207,7 @@ std::optional<Value> copyOnScreenWindowList() {
 
   Value::List list;
   list.reserve(owned.size());
-  for (std::size_t i = 0; i < owned.size(); ++i) list.push_back(describeWindow(*front, details[i]));
+  for (std::size_t i = 0; i < owned.size(); ++i) list.push_back(linux_desktop::describeWindow(windowFacts(front, details[i])));
   return Value(std::move(list));
 }
 

@@ -1,4 +1,4 @@
-// Awaiting X replies within a budget of waiting: libxcb's own waits block for good.
+// Awaiting X replies before a deadline: libxcb's own waits block for good.
 #include "reply_deadline.h"
 
 #include <poll.h>
@@ -13,17 +13,13 @@ namespace platform::x11 {
 
 namespace {
 
-using platform::posix::kNsPerMs;
-
 ReplyWaitState& waits() { return state().replyWaits; }
 
 }  // namespace
 
-void setWaitBudget(std::int64_t ns) { waits().budgetLeft = ns; }
+void setWaitDeadline(Deadline deadline) { waits().deadline = deadline; }
 
-std::int64_t waitBudgetLeft() { return waits().budgetLeft; }
-
-void spendWaitBudget(std::int64_t ns) { waits().budgetLeft -= ns; }
+Deadline waitDeadline() { return waits().deadline; }
 
 bool awaitSequence(xcb_connection_t* conn, unsigned int sequence, void** reply,
                    xcb_generic_error_t** error) {
@@ -34,15 +30,12 @@ bool awaitSequence(xcb_connection_t* conn, unsigned int sequence, void** reply,
     // Reads whatever the socket holds without blocking; true once the reply or error is there,
     // or the connection has failed (then with no reply).
     if (xcb_poll_for_reply(conn, sequence, reply, error)) return true;
-    if (waits().budgetLeft <= 0) break;
+    if (waits().deadline.passed()) break;
     // The request may still sit in libxcb's buffer. Sent only now, so that requests made while
     // earlier replies are read go out together.
     xcb_flush(conn);
     pollfd p{xcb_get_file_descriptor(conn), POLLIN, 0};
-    int ms = static_cast<int>((waits().budgetLeft + kNsPerMs - 1) / kNsPerMs);
-    std::int64_t before = monotonicNowNs();
-    int ready = poll(&p, 1, ms);
-    waits().budgetLeft -= monotonicNowNs() - before;
+    int ready = poll(&p, 1, waits().deadline.pollMs());
     if (ready < 0 && errno != EINTR) break;
   }
   waits().stalled = conn;

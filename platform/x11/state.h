@@ -1,6 +1,5 @@
-// The X11 backend's per-process state: the sentry's connection and what it last read, the
-// probe's run, and the budget for awaiting replies. Constants and the probe's kept session live
-// with their code.
+// The X11 backend's per-process state: the sentry's connection and what it last read, and the
+// deadline for awaiting replies. Constants and the probe's kept session live with their code.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +8,7 @@
 
 #include "button_watch.h"
 #include "connection.h"
+#include "reply_deadline.h"
 #include "selection_watch.h"
 
 namespace platform::x11 {
@@ -39,20 +39,14 @@ struct DragWatchState {
   std::optional<std::int64_t> countAtPress;
 };
 
-struct ProbeRunState {
-  bool started = false;
-  std::optional<std::int32_t> frontmostPid;
-};
-
 // Only the main thread awaits replies; one connection is stalled at most.
 struct ReplyWaitState {
-  std::int64_t budgetLeft = 0;
+  Deadline deadline;
   const xcb_connection_t* stalled = nullptr;
 };
 
 struct State {
   DragWatchState drags;
-  ProbeRunState probeRun;
   ReplyWaitState replyWaits;
 };
 

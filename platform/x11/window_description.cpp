@@ -20,7 +20,6 @@ constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
 constexpr std::uint32_t kIcccmNormalState = 1;
 constexpr double kOpaque = 4294967295.0;  // 0xFFFFFFFF, full opacity
 constexpr std::uint32_t kMaxListedAtoms = 64;
-constexpr int kMaxDepth = 64;
 
 }  // namespace
 
@@ -266,7 +265,7 @@ void readLevel(const ProbeSession& session, DetailsRequest& r) {
   }
   r.climbing = std::move(next);
   // Parents deeper than this are a server gone strange: those windows never reach the root.
-  if (++r.depth >= kMaxDepth) r.climbing.clear();
+  if (++r.depth >= kMaxTreeDepth) r.climbing.clear();
   sendLevel(session, r);
 }
 
@@ -341,8 +340,16 @@ std::vector<WindowDescription> awaitWindowDetails(const ProbeSession& session,
   return details;
 }
 
-platform::Value describeWindow(std::int32_t ownerPid, const WindowDescription& d) {
-  return linux_desktop::describeListedWindow(ownerPid, d);
+linux_desktop::WindowFacts windowFacts(std::int32_t ownerPid, const WindowDescription& d) {
+  linux_desktop::WindowFacts facts;
+  facts.ownerPid = ownerPid;
+  // A window gone or off screen has no layer and no bounds: no reading of it passes.
+  if (!d.onScreen) return facts;
+  facts.onScreen = true;
+  facts.layer = d.layer;
+  facts.alpha = d.alpha;
+  facts.size = {platform::Value(d.width), platform::Value(d.height)};
+  return facts;
 }
 
 }  // namespace platform::x11

@@ -9,8 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/linux/listed_window.h"
-#include "platform/value.h"
+#include "platform/linux_shared/window_facts.h"
 #include "probe_session.h"
 
 namespace platform::x11 {
@@ -21,9 +20,15 @@ struct ListContext {
   std::optional<std::uint32_t> currentDesktop;  // _NET_CURRENT_DESKTOP, when set
 };
 
-// Not on screen also for a window gone by the time it was asked about; the size is the outer one
-// on screen in pixels (see windowBounds in window_description.cpp).
-using WindowDescription = linux_desktop::ListedWindow;
+struct WindowDescription {
+  // False also for a window gone by the time it was asked about.
+  bool onScreen = false;
+  std::int64_t layer = 0;
+  std::optional<double> alpha;
+  // Outer size on screen in pixels; see windowBounds in window_description.cpp.
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+};
 
 // A fetch under way, in rounds: the client windows' own state, then one per level of frames above
 // them. Each round can be sent ahead, riding with other requests; what it means is read later.
@@ -49,7 +54,7 @@ std::vector<WindowDescription> fetchWindowDetails(const ProbeSession& session,
                                                   const ListContext& context,
                                                   std::span<const xcb_window_t> windows);
 
-// The window as the seam's list gives it: owner, and layer, alpha and bounds when on screen.
-platform::Value describeWindow(std::int32_t ownerPid, const WindowDescription& window);
+// The window's facts as the seam's list gives them: owner, and layer, alpha and size when on screen.
+linux_desktop::WindowFacts windowFacts(std::int32_t ownerPid, const WindowDescription& window);
 
 }  // namespace platform::x11

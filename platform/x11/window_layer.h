@@ -1,7 +1,7 @@
 // The layer table every Linux backend shares, under the names the X11 backend has used.
 #pragma once
 
-#include "platform/linux/window_layer.h"
+#include "platform/linux_shared/window_layer.h"
 
 namespace platform::x11 {
 

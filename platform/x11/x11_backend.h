@@ -4,12 +4,16 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/linux_shared/running_app.h"
 #include "platform/platform.h"
 
 namespace platform::x11 {
 
-platform::AppRef frontmostApplication();
-std::optional<platform::Value> copyOnScreenWindowList();
+// The probe's run: its waits, the connection's included, end by by.desktop. The app carries the
+// run's survey, so its window list needs no round trip of its own, and the run's deadline.
+platform::AppRef frontmostApplication(const linux_desktop::ProbeDeadlines& by);
+// That process's top-level windows, topmost first, until the app's deadline.
+std::optional<platform::Value> copyOnScreenWindowList(const platform::RunningApp& app);
 std::uint64_t pressedMouseButtons();
 
 // The drag selection's watch, started once; the count of its takeovers since then, and that

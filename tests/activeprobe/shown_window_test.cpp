@@ -126,7 +126,10 @@ class HasShownWindow : public testing::Test {
 
   static bool run(std::optional<Value> list) {
     fake::desktop().windowList = std::move(list);
-    return hasShownWindow(kPid);
+    fake::desktop().hasFrontmost = true;
+    fake::desktop().pid = kPid;
+    platform::AppRef app = platform::frontmostApplication();
+    return hasShownWindow(*app, kPid);
   }
 };
 

@@ -30,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (app && pid == 0) fuzz::broken();  // unknown is -1, never 0
   // Every value of every listed window (the frontmost process's) is read, so that the decoding
   // of each window's details is reached, not only up to the first window that passes.
-  if (std::optional<platform::Value> list = platform::copyOnScreenWindowList()) {
+  std::optional<platform::Value> list;
+  if (app) list = platform::copyOnScreenWindowList(*app);
+  if (list) {
     const platform::Value::List* entries = platform::readList(&*list);
     if (!entries) fuzz::broken();
     for (const platform::Value& entry : *entries) {

@@ -8,7 +8,7 @@
 #include <limits>
 #include <optional>
 
-#include "platform/linux/window_layer.h"
+#include "platform/linux_shared/window_layer.h"
 #include "platform/platform.h"
 #include "tests/support/description_entry.h"
 
@@ -110,7 +110,7 @@ TEST(GnomeWindowDescription, ReadsAsOnX11) {
   };
   for (const DescriptionCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Value d = gnome::describeWindow(4242, c.window);
+    Value d = platform::linux_desktop::describeWindow(gnome::windowFacts(4242, c.window));
     EXPECT_EQ(platform::readInt32(entry(d, platform::kWindowOwnerPid)), 4242);
     EXPECT_EQ(platform::readInt64(entry(d, platform::kWindowLayer)), c.layer);
     EXPECT_EQ(platform::readNumber(entry(d, platform::kWindowAlpha)), c.alpha);

@@ -18,7 +18,7 @@ namespace kwin = platform::kwin;
 using nlohmann::json;
 
 const std::string kToken = "00112233445566778899aabbccddeeff";
-constexpr std::int64_t kOwnersBudgetNs = 250'000'000;
+constexpr std::chrono::milliseconds kOwnersBudget{250};
 
 json window() {
   return {{"normalWindow", true}, {"dialog", false},       {"dock", false},
@@ -33,7 +33,7 @@ json window() {
 json answer() { return {{"token", kToken}, {"pid", 1234}, {"windows", {window(), window()}}}; }
 
 TEST(KwinDecoding, TheScriptsShapeReadsBack) {
-  auto decoded = kwin::decodeAnswer(answer().dump(), kToken, kOwnersBudgetNs);
+  auto decoded = kwin::decodeAnswer(answer().dump(), kToken, platform::x11::Deadline::in(kOwnersBudget));
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->pid, 1234);
   ASSERT_EQ(decoded->windows.size(), 2u);
@@ -110,7 +110,7 @@ TEST(KwinDecoding, OnlyTheExactShapeWithOurTokenIsAnAnswer) {
     SCOPED_TRACE(c.name);
     json a = answer();
     c.apply(a);
-    EXPECT_EQ(kwin::decodeAnswer(a.dump(), kToken, kOwnersBudgetNs).has_value(), c.accepted);
+    EXPECT_EQ(kwin::decodeAnswer(a.dump(), kToken, platform::x11::Deadline::in(kOwnersBudget)).has_value(), c.accepted);
   }
 }
 
@@ -128,7 +128,7 @@ TEST(KwinDecoding, TextThatIsNoJsonIsNoAnswer) {
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(text.substr(0, 60));
-    EXPECT_FALSE(kwin::decodeAnswer(text, kToken, kOwnersBudgetNs));
+    EXPECT_FALSE(kwin::decodeAnswer(text, kToken, platform::x11::Deadline::in(kOwnersBudget)));
   }
 }
 
@@ -198,7 +198,7 @@ TEST(KwinOwners, TheServerNamesX11Owners) {
 TEST(KwinDecoding, AnEmptyTokenAcceptsNothing) {
   json a = answer();
   a["token"] = "";
-  EXPECT_FALSE(kwin::decodeAnswer(a.dump(), "", kOwnersBudgetNs));
+  EXPECT_FALSE(kwin::decodeAnswer(a.dump(), "", platform::x11::Deadline::in(kOwnersBudget)));
 }
 
 }  // namespace

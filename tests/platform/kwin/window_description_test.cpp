@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "platform/linux/window_layer.h"
+#include "platform/linux_shared/window_layer.h"
 #include "platform/platform.h"
 #include "tests/support/description_entry.h"
 
@@ -88,7 +88,7 @@ TEST(KwinDescription, AWindowOnScreenHasLayerAlphaAndFrameBounds) {
   KwinWindow w = normal();
   w.opacity = 0.5;
   w.width = 640.5;
-  Value d = kwin::describeWindow(42, w);
+  Value d = platform::linux_desktop::describeWindow(kwin::windowFacts(42, w));
   EXPECT_EQ(platform::readInt32(entry(d, platform::kWindowOwnerPid)), 42);
   EXPECT_EQ(platform::readInt64(entry(d, platform::kWindowLayer)), 0);
   EXPECT_EQ(platform::readNumber(entry(d, platform::kWindowAlpha)), 0.5);
@@ -101,7 +101,7 @@ TEST(KwinDescription, AWindowOnScreenHasLayerAlphaAndFrameBounds) {
 TEST(KwinDescription, WithoutOpacityThereIsNoAlpha) {
   KwinWindow w = normal();
   w.opacity.reset();
-  Value d = kwin::describeWindow(42, w);
+  Value d = platform::linux_desktop::describeWindow(kwin::windowFacts(42, w));
   EXPECT_EQ(entry(d, platform::kWindowAlpha), nullptr);
   EXPECT_NE(entry(d, platform::kWindowBounds), nullptr);
 }
@@ -121,7 +121,7 @@ TEST(KwinDescription, AWindowOffScreenHasOnlyItsOwner) {
     SCOPED_TRACE(c.name);
     KwinWindow w = normal();
     c.set(w);
-    Value d = kwin::describeWindow(42, w);
+    Value d = platform::linux_desktop::describeWindow(kwin::windowFacts(42, w));
     EXPECT_EQ(platform::readInt32(entry(d, platform::kWindowOwnerPid)), 42);
     EXPECT_EQ(entry(d, platform::kWindowLayer), nullptr);
     EXPECT_EQ(entry(d, platform::kWindowAlpha), nullptr);

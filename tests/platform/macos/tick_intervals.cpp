@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/macos/entry.h"
+#include "platform/macos/connection.h"
 #include "platform/platform.h"
 
 namespace {
@@ -34,7 +34,7 @@ void onTick(platform::Timer* /*timer*/) {
   std::printf("ticks=%zu every %.0f ms: median %.2f ms, p99 %.2f ms, max %.2f ms (%s)\n",
               intervalsMs.size(), kTickSeconds * 1000, nearestRank(intervalsMs, 0.5),
               nearestRank(intervalsMs, 0.99), intervalsMs.back(),
-              platform::hasWindowServer() ? "in a window-server session, activity held"
+              platform::macos::hasWindowServer() ? "in a window-server session, activity held"
                                           : "no window-server session, no activity");
   std::exit(0);
 }

@@ -21,7 +21,9 @@ TEST(WindowKeys, AreCoreGraphicsOwnStrings) {
 }
 
 TEST(WindowList, DescribesWindowsWithTheKindsTheRuleReads) {
-  std::optional<platform::Value> list = platform::copyOnScreenWindowList();
+  platform::AppRef app = platform::frontmostApplication();
+  if (!app) GTEST_SKIP() << "no frontmost application";
+  std::optional<platform::Value> list = platform::copyOnScreenWindowList(*app);
   if (!list) GTEST_SKIP() << "no window server session";
   const platform::Value::List* windows = platform::readList(&*list);
   ASSERT_NE(windows, nullptr);

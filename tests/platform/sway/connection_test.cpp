@@ -76,8 +76,7 @@ Exchange runAgainst(const Script& script, std::chrono::milliseconds deadline = 2
     if (script.closeAfter) shutdown(fds[1], SHUT_RDWR);
   });
   auto before = std::chrono::steady_clock::now();
-  out.result = sway::exchange(fds[0], sway::kGetTree,
-                              platform::posix::monotonicNowNs() + std::int64_t{deadline.count()} * 1'000'000);
+  out.result = sway::exchange(fds[0], sway::kGetTree, sway::Deadline::in(deadline));
   out.took = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - before);
   server.join();

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/linux/window_layer.h"
+#include "platform/linux_shared/window_layer.h"
 #include "platform/platform.h"
 #include "tests/support/description_entry.h"
 
@@ -68,7 +68,7 @@ TEST(SwayWindowDescription, VisibleWindowHasLayerAndBoundsButNoAlpha) {
   window.windowType = "utility";
   window.width = 300;
   window.height = -5;
-  Value description = sway::describeWindow(window);
+  Value description = platform::linux_desktop::describeWindow(sway::windowFacts(window));
   ASSERT_TRUE(platform::readDict(&description));
   EXPECT_EQ(platform::readInt32(entry(description, platform::kWindowOwnerPid)), 77);
   EXPECT_EQ(platform::readInt64(entry(description, platform::kWindowLayer)),
@@ -86,7 +86,7 @@ TEST(SwayWindowDescription, HiddenOrSizelessWindowsSayLess) {
   hidden.visible = false;
   hidden.width = 800;
   hidden.height = 600;
-  Value description = sway::describeWindow(hidden);
+  Value description = platform::linux_desktop::describeWindow(sway::windowFacts(hidden));
   const Value::Dict* dict = platform::readDict(&description);
   ASSERT_TRUE(dict);
   EXPECT_EQ(platform::readInt32(entry(description, platform::kWindowOwnerPid)), 5);
@@ -95,7 +95,7 @@ TEST(SwayWindowDescription, HiddenOrSizelessWindowsSayLess) {
   sway::TreeWindow sizeless;
   sizeless.pid = 5;
   sizeless.visible = true;
-  description = sway::describeWindow(sizeless);
+  description = platform::linux_desktop::describeWindow(sway::windowFacts(sizeless));
   ASSERT_TRUE(platform::readDict(&description));
   EXPECT_EQ(platform::readInt64(entry(description, platform::kWindowLayer)), 0);
   EXPECT_EQ(entry(description, platform::kWindowBounds), nullptr);

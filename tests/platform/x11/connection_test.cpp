@@ -1,6 +1,6 @@
 // The probe's connection on its own thread: bounded by the deadline even when the server never
-// sends its setup, and leaving the process's alarm signal, its mask and its timer as it found
-// them.
+// sends its setup or stops reading, and leaving the process's alarm signal, its mask and its
+// timer as it found them.
 #include "platform/x11/connection.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +97,7 @@ TEST_P(ConnectionCases, LiveServerConnects) {
   x11::Connection c = x11::connectQuietly(x11::monotonicNowNs() + kDeadlineNs);
   ASSERT_TRUE(c.conn);
   EXPECT_TRUE(x11::isAlive(c));
-  x11::setWaitBudget(kDeadlineNs);
+  x11::setWaitDeadline(x11::Deadline{x11::monotonicNowNs() + kDeadlineNs});
   EXPECT_TRUE(x11::roundTrip(c.conn));
   expectAlarmUntouched();
   x11::disconnect(c);
@@ -112,6 +112,27 @@ TEST_P(ConnectionCases, StoppedServerIsGivenUpAtTheDeadline) {
   EXPECT_FALSE(c.conn);
   expectAlarmUntouched();
   EXPECT_EQ(lowestFreeDescriptor(), freeBefore);  // the cut socket was closed
+}
+
+// libxcb writes a full buffer with no timeout; a server stopped mid-run reads none of it. Under the
+// cut the write fails at the deadline and the connection reads as dead, instead of the process
+// hanging.
+TEST_P(ConnectionCases, WriteToAStoppedServerFailsAtTheDeadline) {
+  x11::Connection c = x11::connectQuietly(x11::monotonicNowNs() + kDeadlineNs);
+  ASSERT_TRUE(c.conn);
+  ASSERT_EQ(kill(server.pid, SIGSTOP), 0);
+  stopped = true;
+  {
+    x11::SocketCutAtDeadline cut(c, x11::Deadline{x11::monotonicNowNs() + kDeadlineNs});
+    // Far more than the socket and libxcb's buffer hold: the writes block until the cut.
+    constexpr int kRequests = 4'000'000;
+    for (int i = 0; i < kRequests && !xcb_connection_has_error(c.conn); ++i)
+      xcb_get_input_focus(c.conn);
+  }
+  EXPECT_TRUE(xcb_connection_has_error(c.conn));
+  EXPECT_FALSE(x11::isAlive(c));
+  expectAlarmUntouched();
+  x11::disconnect(c);
 }
 
 INSTANTIATE_TEST_SUITE_P(HostSettings, ConnectionCases,

@@ -1,6 +1,7 @@
 // Reads each description's four keys by kind, resolving deferred values as the rule would.
 #include "list_reading.h"
 
+#include "activeprobe/shown_window.h"
 #include "platform/platform.h"
 
 namespace x11test {
@@ -20,8 +21,9 @@ Reading readEntry(const platform::Value& entry) {
   return r;
 }
 
-std::optional<std::vector<Reading>> readWindowList() {
-  std::optional<platform::Value> list = platform::copyOnScreenWindowList();
+std::optional<std::vector<Reading>> readWindowList(const platform::AppRef& app) {
+  if (!app) return std::vector<Reading>{};
+  std::optional<platform::Value> list = platform::copyOnScreenWindowList(*app);
   if (!list) return std::nullopt;
   std::vector<Reading> readings;
   if (const auto* entries = platform::readList(&*list))
@@ -30,8 +32,12 @@ std::optional<std::vector<Reading>> readWindowList() {
 }
 
 std::optional<std::vector<Reading>> readFrontmostWindows() {
-  platform::frontmostApplication();
-  return readWindowList();
+  return readWindowList(platform::frontmostApplication());
+}
+
+bool frontmostShows(std::int32_t pid) {
+  platform::AppRef app = platform::frontmostApplication();
+  return app && hasShownWindow(*app, pid);
 }
 
 }  // namespace x11test

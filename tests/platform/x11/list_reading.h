@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/platform.h"
 #include "platform/value.h"
 
 namespace x11test {
@@ -19,11 +20,14 @@ struct Reading {
 
 Reading readEntry(const platform::Value& entry);
 
-// The whole list, read; absent when the query failed. It describes the windows of the process
-// the last frontmost-application query found.
-std::optional<std::vector<Reading>> readWindowList();
+// The whole list asked for app, read; absent when the query failed, empty without an app.
+std::optional<std::vector<Reading>> readWindowList(const platform::AppRef& app);
 
 // As the probe asks: the frontmost application, then its process's window list, read.
 std::optional<std::vector<Reading>> readFrontmostWindows();
+
+// As the probe asks, the window rule's answer for pid over the frontmost application's list; false
+// without one.
+bool frontmostShows(std::int32_t pid);
 
 }  // namespace x11test

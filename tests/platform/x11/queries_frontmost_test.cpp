@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/linux_shared/running_app.h"
 #include "platform/platform.h"
 #include "test_desktop.h"
 
@@ -175,7 +176,11 @@ TEST(FrontmostWithoutDisplay, NoDisplayMeansNoApplicationAndNoList) {
   std::string keep = saved ? saved : "";
   unsetenv("DISPLAY");
   EXPECT_FALSE(platform::frontmostApplication());
-  EXPECT_FALSE(platform::copyOnScreenWindowList());
+  // Nor a list, whatever app it is asked for.
+  platform::RunningApp self;
+  self.pid = getpid();
+  self.deadline = platform::posix::Deadline::in(std::chrono::milliseconds(250));
+  EXPECT_FALSE(platform::copyOnScreenWindowList(self));
   if (saved) setenv("DISPLAY", keep.c_str(), 1);
 }
 

@@ -42,11 +42,8 @@ TEST_F(WindowList, StackingListTopmostFirst) {
   xcb_window_t c = managedWindow(app.get(), wm.get(), 103);
   setStacking(wm.get(), {b, a, c});
   setActive(wm.get(), XCB_WINDOW_NONE);
-  // The list is the frontmost process's: none asked yet, or none found, lists nothing.
-  auto list = readWindowList();
-  ASSERT_TRUE(list);
-  EXPECT_TRUE(list->empty());
-  list = readFrontmostWindows();
+  // The list is the frontmost process's: none found, none to list.
+  auto list = readFrontmostWindows();
   ASSERT_TRUE(list);
   EXPECT_TRUE(list->empty());
 
@@ -83,7 +80,7 @@ TEST_F(WindowList, WithoutManagerTheRootsChildrenTopmostFirst) {
   ASSERT_EQ(list->size(), 3u);
   EXPECT_EQ((*list)[1].layer, std::nullopt);
   EXPECT_EQ((*list)[0].owner, getpid());
-  EXPECT_TRUE(hasShownWindow(getpid()));
+  EXPECT_TRUE(frontmostShows(getpid()));
 }
 
 TEST_F(WindowList, HostileClientListsGiveNothingWrong) {
@@ -109,7 +106,7 @@ TEST_F(WindowList, HostileClientListsGiveNothingWrong) {
   list = readFrontmostWindows();
   ASSERT_TRUE(list);
   EXPECT_TRUE(list->empty());
-  EXPECT_FALSE(hasShownWindow(getpid()));
+  EXPECT_FALSE(frontmostShows(getpid()));
 }
 
 // Both processes' owners come from one request; each is listed only while it is in front.
@@ -127,14 +124,14 @@ TEST_F(WindowList, OwnersOfTwoProcessesInOneRequest) {
   ASSERT_EQ(list->size(), 2u);
   EXPECT_EQ((*list)[0].owner, other.child.pid);
   EXPECT_EQ((*list)[1].owner, other.child.pid);
-  EXPECT_TRUE(hasShownWindow(other.child.pid));
+  EXPECT_TRUE(frontmostShows(other.child.pid));
 
   setActive(wm.get(), mine);
   list = readFrontmostWindows();
   ASSERT_TRUE(list);
   EXPECT_EQ(widths(*list), (std::vector<double>{150}));
   EXPECT_EQ((*list)[0].owner, getpid());
-  EXPECT_FALSE(hasShownWindow(other.child.pid));
+  EXPECT_FALSE(frontmostShows(other.child.pid));
   stopClientProcess(other);
 }
 
@@ -179,15 +176,15 @@ TEST_F(WindowList, ClientQuittingMidProbeLeavesNothingBehind) {
 
   // The list right after may still be the picture the frontmost query took; whatever it holds is
   // the owner learned before the client quit.
-  auto list = readWindowList();
+  auto list = readWindowList(front);
   ASSERT_TRUE(list);
   for (const Reading& r : *list) EXPECT_EQ(r.owner, otherPid);
   // Asked again, the window manager has not caught up: its list still names the dead window,
   // which no one owns now.
-  list = readWindowList();
+  list = readWindowList(front);
   ASSERT_TRUE(list);
   EXPECT_TRUE(list->empty());
-  EXPECT_FALSE(hasShownWindow(otherPid));
+  EXPECT_FALSE(frontmostShows(otherPid));
 }
 
 // The server dies between the frontmost query and the list, while the list still has to ask it
@@ -205,9 +202,10 @@ TEST_F(WindowList, DisplayDyingMidProbeIsQuiet) {
   testsupport::stopXvfb(server, true);
   std::optional<platform::Value> list, again;
   std::string err = stderrDuring([&] {
-    list = platform::copyOnScreenWindowList();
+    list = platform::copyOnScreenWindowList(*front);
+    platform::AppRef first = front;
     front = platform::frontmostApplication();
-    again = platform::copyOnScreenWindowList();
+    again = platform::copyOnScreenWindowList(*first);
   });
   EXPECT_EQ(err, "");
   EXPECT_FALSE(list);

@@ -159,7 +159,7 @@ class WindowDetails : public DesktopTest {
         EXPECT_DOUBLE_EQ(*r.alpha, *row.expect.alpha);
       }
       EXPECT_EQ(r.size, row.expect.size);
-      EXPECT_EQ(hasShownWindow(getpid()), row.expect.shown);
+      EXPECT_EQ(frontmostShows(getpid()), row.expect.shown);
 
       if (frame != client) xcb_destroy_window(wm.get(), frame);
       xcb_destroy_window(app.get(), client);

@@ -10,7 +10,7 @@
 
 #include "list_reading.h"
 #include "platform/platform.h"
-#include "platform/linux/executable_path.h"
+#include "platform/linux_shared/executable_path.h"
 #include "platform/x11/probe_session.h"
 #include "platform/x11/server_owners.h"
 #include "test_desktop.h"
@@ -21,7 +21,7 @@ namespace x11 = platform::x11;
 
 using namespace x11test;
 // The owners' share of a probe run, as the desktop choice gives it.
-constexpr std::int64_t kBudgetNs = 250'000'000;
+constexpr std::chrono::milliseconds kBudget{250};
 
 std::string hostName() {
   char buf[HOST_NAME_MAX + 1] = {};
@@ -43,7 +43,7 @@ TEST_F(WindowOwner, ServerAnswerBeatsALyingWmPid) {
   platform::AppRef front = platform::frontmostApplication();
   ASSERT_TRUE(front);
   EXPECT_EQ(platform::processIdentifier(*front), liar.child.pid);
-  auto list = readWindowList();
+  auto list = readWindowList(front);
   ASSERT_TRUE(list);
   ASSERT_EQ(list->size(), 1u);
   EXPECT_EQ((*list)[0].owner, liar.child.pid);
@@ -64,14 +64,14 @@ TEST_F(WindowOwner, ServerOwnersOfWindowsById) {
   const std::uint32_t ids[] = {liar.windows[0], own, gone, x11::kRootsActiveWindow, 0x7fffff};
   using Owners = std::vector<std::optional<std::int32_t>>;
   const std::int32_t self = getpid();
-  EXPECT_EQ(x11::serverOwnersOf(ids, kBudgetNs),
+  EXPECT_EQ(x11::serverOwnersOf(ids, x11::Deadline::in(kBudget)),
             (Owners{liar.child.pid, self, std::nullopt, std::nullopt, std::nullopt}));
 
   // A run of its own: the first knew no _NET_ACTIVE_WINDOW atom, as no one had interned it yet.
   setActive(wm.get(), liar.windows[0]);
   x11::forgetProbeSession();
   const std::uint32_t active[] = {x11::kRootsActiveWindow};
-  EXPECT_EQ(x11::serverOwnersOf(active, kBudgetNs), Owners{liar.child.pid});
+  EXPECT_EQ(x11::serverOwnersOf(active, x11::Deadline::in(kBudget)), Owners{liar.child.pid});
   stopClientProcess(liar);
 }
 
@@ -147,7 +147,7 @@ TEST_F(OwnerWithoutXRes, WmPidTrustedOnlyFromThisHost) {
     ASSERT_TRUE(front);
     EXPECT_EQ(platform::processIdentifier(*front), c.pid);
     // The list is that process's windows; with no process found, there is none to list.
-    auto list = readWindowList();
+    auto list = readWindowList(front);
     ASSERT_TRUE(list);
     ASSERT_EQ(list->size(), c.pid == -1 ? 0u : 1u);
     if (c.pid != -1) {
@@ -155,7 +155,7 @@ TEST_F(OwnerWithoutXRes, WmPidTrustedOnlyFromThisHost) {
     }
     // A compositor's windows are never judged by that word.
     const std::uint32_t ids[] = {w};
-    EXPECT_EQ(x11::serverOwnersOf(ids, kBudgetNs), std::vector<std::optional<std::int32_t>>{std::nullopt});
+    EXPECT_EQ(x11::serverOwnersOf(ids, x11::Deadline::in(kBudget)), std::vector<std::optional<std::int32_t>>{std::nullopt});
     xcb_destroy_window(app.get(), w);
     sync(app.get());
   }

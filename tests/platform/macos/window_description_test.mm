@@ -7,11 +7,11 @@
 #include <limits>
 #include <string>
 
-#include "platform/macos/object_value.h"
+#include "platform/macos/window_description.h"
 #include "tests/platform/macos/value_kind.h"
 
 using platform::Value;
-using platform::valueFromObject;
+using platform::macos::valueFromObject;
 
 namespace {
 

@@ -1,14 +1,18 @@
-// Property-list objects to Values: kinds are kept, since the window rule reads by kind.
-#include "object_value.h"
+// Property-list objects to Values: kinds are kept, since the window rule reads by kind; and the
+// keys of a description, CoreGraphics's own strings.
+#include "window_description.h"
 
 #import <CoreFoundation/CoreFoundation.h>
+#import <CoreGraphics/CoreGraphics.h>
 
 #include <cstdint>
 #include <utility>
 
+#include "connection.h"
+#include "platform/platform.h"
 #include "utf16_to_bytes.h"
 
-namespace platform {
+namespace platform::macos {
 
 namespace {
 
@@ -77,5 +81,27 @@ std::string bytesOfString(NSString* text) {
   [text getCharacters:reinterpret_cast<unichar*>(units.data()) range:NSMakeRange(0, units.size())];
   return utf16ToBytes(units);
 }
+
+}  // namespace platform::macos
+
+namespace platform {
+
+namespace {
+
+// The keys are CoreGraphics's own strings, taken from its constants rather than retyped.
+const char* keyText(CFStringRef key) {
+  macos::enterBackend();
+  @autoreleasepool {
+    auto* text = new std::string(macos::bytesOfString((__bridge NSString*)key));  // lives for good
+    return text->c_str();
+  }
+}
+
+}  // namespace
+
+const char* const kWindowOwnerPid = keyText(kCGWindowOwnerPID);
+const char* const kWindowLayer = keyText(kCGWindowLayer);
+const char* const kWindowAlpha = keyText(kCGWindowAlpha);
+const char* const kWindowBounds = keyText(kCGWindowBounds);
 
 }  // namespace platform

@@ -1,14 +1,18 @@
-// AppKit: the pressed mouse buttons and the drag pasteboard's change count.
+// The sentry's side (AppKit): the pressed mouse buttons and the drag pasteboard's change count.
 #import <AppKit/AppKit.h>
 
-#include "entry.h"
-#include "platform/platform.h"
+#include "connection.h"
+#include "macos_backend.h"
 
 namespace platform {
 
 struct Pasteboard {
   NSPasteboard* board;  // nil without a window server: a board nobody ever writes
 };
+
+}  // namespace platform::macos
+
+namespace platform::macos {
 
 std::uint64_t pressedMouseButtons() {
   if (!hasWindowServer()) return 0;
@@ -44,4 +48,4 @@ std::int64_t changeCount(Pasteboard* board) {
 // write falls between that tick and the press.
 std::optional<std::int64_t> changeCountAtPress(Pasteboard* /*board*/) { return std::nullopt; }
 
-}  // namespace platform
+}  // namespace platform::macos

@@ -1,7 +1,8 @@
-// What every entry point of the macOS backend does before it touches a framework.
+// Reaching the desktop on macOS: what every entry point does before it touches a framework, and
+// whether the window server may be reached at all.
 #pragma once
 
-namespace platform {
+namespace platform::macos {
 
 // The first call puts the standard descriptors in order. One a host left closed gets /dev/null,
 // so no file a framework opens can take its number: a closed input then reads as ended, a closed
@@ -18,4 +19,4 @@ void enterBackend();
 // no button down, a drag pasteboard that never changes.
 bool hasWindowServer();
 
-}  // namespace platform
+}  // namespace platform::macos

@@ -10,7 +10,7 @@
 #include <functional>
 #include <initializer_list>
 
-#include "platform/macos/entry.h"
+#include "platform/macos/connection.h"
 #include "platform/macos/window_server_session.h"
 
 namespace {
@@ -26,7 +26,7 @@ bool isDevNull(int fd);
 }  // namespace
 
 // Stands in for CoreGraphics: counts the questions and notes the descriptors at the first one.
-bool platform::windowServerSessionExists() {
+bool platform::macos::windowServerSessionExists() {
   if (sessionAsks++ == 0) {
     stdinFilledWhenAsked = isDevNull(STDIN_FILENO);
     stderrNullWhenAsked = isDevNull(STDERR_FILENO);
@@ -67,7 +67,7 @@ TEST(BackendEntry, FillsClosedStandardDescriptorsWithDevNull) {
   for (int closed : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     int status = inChild([closed] {
       close(closed);
-      platform::enterBackend();
+      platform::macos::enterBackend();
       if (!isDevNull(closed)) return 1;
       if (closed == STDIN_FILENO && read(STDIN_FILENO, nullptr, 0) != 0) return 2;
       if (closed != STDIN_FILENO && !isOpenForWriting(closed)) return 3;
@@ -86,8 +86,8 @@ TEST(BackendEntry, LeavesOpenInputAndOutputAlone) {
     dup2(in[0], STDIN_FILENO);
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
-    platform::enterBackend();
-    platform::enterBackend();  // only the first call acts
+    platform::macos::enterBackend();
+    platform::macos::enterBackend();  // only the first call acts
     if (isDevNull(STDIN_FILENO) || isDevNull(STDOUT_FILENO)) return 2;
     return isDevNull(STDERR_FILENO) == kQuiet ? 0 : 3;
   });
@@ -98,11 +98,11 @@ TEST(BackendEntry, AnswersWhatTheSessionSaysAskingOnce) {
   for (bool present : {true, false}) {
     int status = inChild([present] {
       sessionAnswer = present;
-      if (platform::hasWindowServer() != present) return 1;
+      if (platform::macos::hasWindowServer() != present) return 1;
       // Later answers keep the first, whatever the session says by then.
       sessionAnswer = !present;
       for (int i = 0; i < 3; ++i)
-        if (platform::hasWindowServer() != present) return 2;
+        if (platform::macos::hasWindowServer() != present) return 2;
       return sessionAsks == 1 ? 0 : 3;
     });
     EXPECT_EQ(status, 0) << (present ? "in a session" : "outside a session");
@@ -115,7 +115,7 @@ TEST(BackendEntry, AsksTheSessionOnlyAfterTheDescriptorsAreInOrder) {
     if (pipe(err)) return 1;
     dup2(err[1], STDERR_FILENO);
     close(STDIN_FILENO);  // after the pipe, which would take its number
-    platform::hasWindowServer();
+    platform::macos::hasWindowServer();
     if (sessionAsks != 1) return 2;
     if (!stdinFilledWhenAsked) return 3;
     // Whatever the question may log goes where the build sends standard error.
@@ -126,7 +126,7 @@ TEST(BackendEntry, AsksTheSessionOnlyAfterTheDescriptorsAreInOrder) {
 
 TEST(BackendEntry, FoundationOnlyEntriesNeverAskTheSession) {
   int status = inChild([] {
-    for (int i = 0; i < 3; ++i) platform::enterBackend();
+    for (int i = 0; i < 3; ++i) platform::macos::enterBackend();
     return sessionAsks == 0 ? 0 : 1;
   });
   EXPECT_EQ(status, 0);

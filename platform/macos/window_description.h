@@ -1,4 +1,5 @@
-// Property-list objects (what CoreGraphics describes windows with) as Values of the same kinds.
+// CoreGraphics's window descriptions as the platform's: property-list objects as Values of the
+// same kinds, under CoreGraphics's own keys (the seam's kWindow* keys, defined here).
 #pragma once
 
 #import <Foundation/Foundation.h>
@@ -7,7 +8,7 @@
 
 #include "platform/value.h"
 
-namespace platform {
+namespace platform::macos {
 
 // Integral numbers stay integral (uint64 only past the int64 range), floating-point numbers stay
 // double, booleans stay bool, strings become their bytes, arrays lists, dictionaries with only
@@ -17,4 +18,4 @@ Value valueFromObject(id object);
 // A string's characters as bytes (see utf16ToBytes): never altered, never cut at a NUL.
 std::string bytesOfString(NSString* text);
 
-}  // namespace platform
+}  // namespace platform::macos

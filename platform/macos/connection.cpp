@@ -1,5 +1,5 @@
 // Start-up of the macOS backend: standard descriptors put in order, and the session asked, once.
-#include "entry.h"
+#include "connection.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 
 #include "window_server_session.h"
 
-namespace platform {
+namespace platform::macos {
 
 namespace {
 
@@ -50,4 +50,4 @@ bool hasWindowServer() {
   return present;
 }
 
-}  // namespace platform
+}  // namespace platform::macos

@@ -2,7 +2,7 @@
 // backends' tests check their own reading of a window against it instead of its numbers.
 #include <gtest/gtest.h>
 
-#include "platform/linux/window_layer.h"
+#include "platform/linux_shared/window_layer.h"
 
 namespace {
 
