@@ -42,8 +42,8 @@ std::string statusOfThisDesktop() {
   facts.x11Answers =
       isSet("DISPLAY") && platform::x11::displayAccepts(Deadline::in(std::chrono::milliseconds(kX11CheckMs)));
 #if SIGHTCHECK_WITH_GNOME
-  if (facts.session == "wayland" && facts.desktop != "sway" && facts.desktop != "kwin" &&
-      facts.desktop != "kwin-without-module")
+  if (facts.session == "wayland" && facts.desktop != "sway" && facts.desktop != "hyprland" &&
+      facts.desktop != "kwin" && facts.desktop != "kwin-without-module")
     facts.shell = platform::gnome::readShellExtensions(
         kExtensionUuid, Deadline::in(std::chrono::milliseconds(kShellRoundMs)));
 #endif

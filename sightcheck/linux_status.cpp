@@ -115,7 +115,8 @@ Status linuxStatus(const LinuxFacts& facts) {
     // The probe reads Xwayland; the sentry follows the shell, silent until the extension answers.
     status.probe = throughX11;
     explainExtension(facts, status);
-  } else if (facts.desktop == "sway" || facts.desktop == "kwin-without-module") {
+  } else if (facts.desktop == "sway" || facts.desktop == "hyprland" ||
+             facts.desktop == "kwin-without-module") {
     status.probe = "all";
     status.sentry = throughX11;
     status.reasons.push_back(reason::kNativeDragsUnseen);

@@ -15,7 +15,7 @@ inline constexpr const char* kExtensionNotAnswering = "gnome-extension-not-answe
 
 // KDE Plasma on Wayland: the KWin module's reasons ("kwin-module-...") go here, with the module.
 
-// sway and KWin tell no client of the mouse: the sentry reads Xwayland's drags only.
+// sway, Hyprland and KWin tell no client of the mouse: the sentry reads Xwayland's drags only.
 inline constexpr const char* kNativeDragsUnseen = "native-drags-unseen";
 // A Wayland compositor none of our backends speaks: both tools read Xwayland only.
 inline constexpr const char* kCompositorThroughXwayland = "compositor-through-xwayland";

@@ -11,7 +11,7 @@ namespace sightcheck {
 struct Status {
   std::string platform;  // "linux", "macos"
   std::string session;   // "x11", "wayland", "none"; "macos" on macOS
-  std::string desktop;   // "gnome", "kwin", "sway", "x11"; "macos"
+  std::string desktop;   // "gnome", "kwin", "sway", "hyprland", "x11"; "macos"
   std::string probe = "none";
   std::string sentry = "none";
   std::vector<std::string> reasons;

@@ -27,7 +27,8 @@
 #include "platform/linux_shared/running_app.h"
 
 // Which backends this build holds besides X11 (platform/linux/CMakeLists.txt, WITH_<BACKEND>).
-#if !defined(DESKTOP_PROBES_WITH_SWAY) || !defined(DESKTOP_PROBES_WITH_GNOME) || \
+#if !defined(DESKTOP_PROBES_WITH_SWAY) || !defined(DESKTOP_PROBES_WITH_HYPRLAND) || \
+    !defined(DESKTOP_PROBES_WITH_GNOME) || \
     !defined(DESKTOP_PROBES_WITH_KWIN)
 #error "the build names the desktop backends it holds"
 #endif

@@ -25,6 +25,9 @@
 #if DESKTOP_PROBES_WITH_SWAY
 #include "platform/sway/sway_backend.h"
 #endif
+#if DESKTOP_PROBES_WITH_HYPRLAND
+#include "platform/hyprland/hyprland_backend.h"
+#endif
 
 namespace platform::linux_desktop {
 
@@ -33,18 +36,20 @@ namespace {
 // The probe answers within a second whatever hangs: each wait has its share below, and every
 // path through the candidates, its waits summed, leaves kOwnWork of the second for the process's
 // own work (start, /proc reads, the line, exit). sway's socket is tried without waiting (a local
-// connect either succeeds or is refused at once), and sway then has kSwayQuery for its tree. The
-// bus has kBusChoice for connect, authentication and every desktop's question together. A chosen
+// connect either succeeds or is refused at once), and sway then has kSwayQuery for its tree.
+// Hyprland's socket is tried the same way, and Hyprland then has kHyprlandQuery for its three
+// requests together. The bus has kBusChoice for connect, authentication and every desktop's question together. A chosen
 // GNOME has its answer from that round already, and kShellCall to ask again only when it did not
 // come in time; the share its old second call took is left free, so a shell that stops answering
-// costs the probe less. A chosen KWin has kKwinQuery for its whole query. Where sway or KWin name
-// X11 windows, Xwayland is asked their owners within kXwaylandOwners more. When no compositor
+// costs the probe less. A chosen KWin has kKwinQuery for its whole query. Where sway, Hyprland or
+// KWin name X11 windows, Xwayland is asked their owners within kXwaylandOwners more. When no compositor
 // answers, X11 has kX11Run for its whole run, its connection included. Each share is a deadline
 // counted from the start of its step (posix/deadline.h), so the sums below bound the second.
 using std::chrono::milliseconds;
 constexpr milliseconds kSecond{1000};
 constexpr milliseconds kOwnWork{50};
 constexpr milliseconds kSwayQuery{500};
+constexpr milliseconds kHyprlandQuery{500};
 constexpr milliseconds kBusChoice{150};
 constexpr milliseconds kShellCall{250};
 constexpr milliseconds kKwinQuery{400};
@@ -75,12 +80,21 @@ constexpr DesktopBackend kGnomeWithoutExtension = {
 };
 #endif
 
-// sway tells the probe, and no one of the mouse, so drags are seen through Xwayland, as on X11.
+// sway and Hyprland tell the probe, and no one of the mouse, so drags are seen through Xwayland,
+// as on X11.
 #if DESKTOP_PROBES_WITH_SWAY
 constexpr DesktopBackend kSway = {
     sway::frontmostApplication, windowsFromTheAnswer, kX11.pressedMouseButtons,
     kX11.watchDrags,            kX11.changeCount,     kX11.changeCountAtPress,
     kSwayQuery,                 kXwaylandOwners,
+};
+#endif
+
+#if DESKTOP_PROBES_WITH_HYPRLAND
+constexpr DesktopBackend kHyprland = {
+    hyprland::frontmostApplication, windowsFromTheAnswer, kX11.pressedMouseButtons,
+    kX11.watchDrags,                kX11.changeCount,     kX11.changeCountAtPress,
+    kHyprlandQuery,                 kXwaylandOwners,
 };
 #endif
 
@@ -109,6 +123,9 @@ static_assert(kBusChoice + probeWaits(kGnomeWithoutExtension) + kOwnWork <= kSec
 #if DESKTOP_PROBES_WITH_SWAY
 static_assert(probeWaits(kSway) + kOwnWork <= kSecond, "sway");
 #endif
+#if DESKTOP_PROBES_WITH_HYPRLAND
+static_assert(probeWaits(kHyprland) + kOwnWork <= kSecond, "Hyprland");
+#endif
 #if DESKTOP_PROBES_WITH_KWIN
 static_assert(kBusChoice + probeWaits(kKwin) + kOwnWork <= kSecond, "KWin");
 #endif
@@ -119,7 +136,7 @@ static_assert(kBusChoice + probeWaits(kKwin) + kOwnWork <= kSecond, "KWin");
 }
 
 #if DESKTOP_PROBES_WITH_BUS
-// Asked only when a candidate needs it: not outside Wayland, nor on sway.
+// Asked only when a candidate needs it: not outside Wayland, nor on sway or Hyprland.
 std::optional<BusDesktops> busAnswers;
 
 BusDesktops& bus() {
@@ -145,6 +162,9 @@ struct Candidate {
 const Candidate kCandidates[] = {
 #if DESKTOP_PROBES_WITH_SWAY
     {[] { return inWaylandSession() && sway::keepConnection(); }, &kSway, nullptr},
+#endif
+#if DESKTOP_PROBES_WITH_HYPRLAND
+    {[] { return inWaylandSession() && hyprland::keepConnection(); }, &kHyprland, nullptr},
 #endif
 #if DESKTOP_PROBES_WITH_GNOME
     {[] { return inWaylandSession() && !bus().extension.empty(); }, &kGnome,
@@ -190,6 +210,9 @@ const char* chosenDesktopName() {
   const DesktopBackend* chosen = &chosenBackend();
 #if DESKTOP_PROBES_WITH_SWAY
   if (chosen == &kSway) return "sway";
+#endif
+#if DESKTOP_PROBES_WITH_HYPRLAND
+  if (chosen == &kHyprland) return "hyprland";
 #endif
 #if DESKTOP_PROBES_WITH_GNOME
   if (chosen == &kGnome) return "gnome";

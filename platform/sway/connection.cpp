@@ -4,13 +4,11 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "platform/posix/monotonic_clock.h"
+#include "platform/linux_shared/user_socket.h"
 
 namespace platform::sway {
 
@@ -30,17 +28,6 @@ std::uint32_t getLittleEndian(const char* in) {
   return value;
 }
 
-// Waits until fd is ready for events; false once the deadline has passed or poll fails.
-bool awaitReady(int fd, short events, Deadline deadline) {
-  for (;;) {
-    if (deadline.passed()) return false;
-    pollfd p{fd, events, 0};
-    int ready = poll(&p, 1, deadline.pollMs());
-    if (ready > 0) return true;
-    if (ready < 0 && errno != EINTR) return false;
-  }
-}
-
 // Sends or receives all size bytes, waiting for the socket whenever it is not ready; false at
 // the deadline, on the peer's close or on any failure.
 bool transferAll(int fd, char* data, std::size_t size, bool sending, Deadline deadline) {
@@ -52,7 +39,7 @@ bool transferAll(int fd, char* data, std::size_t size, bool sending, Deadline de
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!awaitReady(fd, sending ? POLLOUT : POLLIN, deadline)) return false;
+      if (!linux_desktop::awaitReady(fd, sending ? POLLOUT : POLLIN, deadline)) return false;
     } else {
       return false;
     }
@@ -62,27 +49,7 @@ bool transferAll(int fd, char* data, std::size_t size, bool sending, Deadline de
 
 }  // namespace
 
-int connectIpc(const char* path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::size_t length = path ? std::strlen(path) : 0;
-  if (length == 0 || length >= sizeof address.sun_path) return -1;
-  std::memcpy(address.sun_path, path, length);
-
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  // A local stream socket connects at once or not at all; a full backlog (a compositor that
-  // stopped accepting) refuses with EAGAIN, which counts as not answering.
-  bool connected =
-      connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  ucred peer{};
-  socklen_t peerSize = sizeof peer;
-  if (connected && getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) == 0 &&
-      peerSize == sizeof peer && peer.uid == getuid())
-    return fd;
-  close(fd);
-  return -1;
-}
+int connectIpc(const char* path) { return linux_desktop::connectUserSocket(path); }
 
 std::optional<std::string> exchange(int fd, std::uint32_t type, Deadline deadline) {
   if (fd < 0) return std::nullopt;

@@ -19,6 +19,50 @@ std::vector<xcb_window_t> windowsOf(const xcb_get_property_reply_t* reply) {
   return {items.begin(), items.end()};
 }
 
+// A window manager that keeps neither list (weston's) still marks the windows it manages with
+// WM_STATE, as ICCCM asks: each child of the root that carries it, or else the child of it that
+// does (the client inside the manager's frame), in the root's stacking order. Two rounds.
+std::vector<xcb_window_t> markedClients(const ProbeSession& session,
+                                        const std::vector<xcb_window_t>& topLevels) {
+  xcb_connection_t* conn = session.connection.conn;
+  const xcb_atom_t wmState = session.atoms.icccmState;
+  if (!wmState) return {};
+  std::vector<xcb_get_property_cookie_t> marks;
+  std::vector<xcb_query_tree_cookie_t> trees;
+  for (xcb_window_t w : topLevels) {
+    marks.push_back(requestProperty(conn, w, wmState, wmState, 2));
+    trees.push_back(xcb_query_tree(conn, w));
+  }
+  // Per top level: itself when marked, else the children to look at.
+  std::vector<std::optional<xcb_window_t>> marked(topLevels.size());
+  std::vector<std::vector<xcb_window_t>> inside(topLevels.size());
+  std::vector<std::vector<xcb_get_property_cookie_t>> insideMarks(topLevels.size());
+  for (std::size_t i = 0; i < topLevels.size(); ++i) {
+    PropertyReply mark = awaitProperty(conn, marks[i]);
+    auto tree = awaitReply(xcb_query_tree_reply, conn, trees[i]);
+    if (readFirst32(mark.get(), wmState)) {
+      marked[i] = topLevels[i];
+      continue;
+    }
+    if (!tree) continue;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    auto count = std::min(static_cast<std::size_t>(xcb_query_tree_children_length(tree.get())),
+                          trailingBytes(tree.get()) / sizeof(xcb_window_t));
+    inside[i].assign(children, children + count);
+    for (xcb_window_t child : inside[i])
+      insideMarks[i].push_back(requestProperty(conn, child, wmState, wmState, 2));
+  }
+  std::vector<xcb_window_t> clients;
+  for (std::size_t i = 0; i < topLevels.size(); ++i) {
+    for (std::size_t k = 0; k < inside[i].size(); ++k) {
+      PropertyReply mark = awaitProperty(conn, insideMarks[i][k]);
+      if (!marked[i] && readFirst32(mark.get(), wmState)) marked[i] = inside[i][k];
+    }
+    if (marked[i]) clients.push_back(*marked[i]);
+  }
+  return clients;
+}
+
 }  // namespace
 
 std::unique_ptr<SurveyRequest> requestSurvey(const ProbeSession& session,
@@ -54,6 +98,9 @@ DesktopSurvey awaitSurveyRoot(const ProbeSession& session, SurveyRequest& r) {
   s.currentDesktop = readFirst32(desktop.get(), XCB_ATOM_CARDINAL);
   s.managedWindows = windowsOf(stacking.get());
   r.hasStacking = !s.managedWindows.empty();
+  // An atom the server never had names no property anywhere.
+  r.stackingAbsent =
+      !session.atoms.clientListStacking || (stacking && stacking->type == XCB_NONE);
   s.serverPids = awaitServerPids(session, r.pids);
   return s;
 }
@@ -70,7 +117,8 @@ void continueSurvey(const ProbeSession& session, SurveyRequest& r) {
   if (!r.hasStacking)
     r.clientList = requestProperty(conn, root, session.atoms.clientList, XCB_ATOM_WINDOW,
                                    kMaxListedWindows);
-  if (!r.checkWindow) r.tree = xcb_query_tree(conn, root);
+  // The root's children also where a window manager may keep no list at all.
+  if (!r.checkWindow || !r.hasStacking) r.tree = xcb_query_tree(conn, root);
 }
 
 void awaitSurveyChecks(const ProbeSession& session, SurveyRequest& r, DesktopSurvey& s) {
@@ -82,6 +130,8 @@ void awaitSurveyChecks(const ProbeSession& session, SurveyRequest& r, DesktopSur
   // A window manager that keeps no stacking list still keeps the plain one; order matters not.
   PropertyReply clientList = awaitProperty(conn, r.clientList);
   if (!r.hasStacking) s.managedWindows = windowsOf(clientList.get());
+  r.keepsNoList = r.stackingAbsent &&
+                  (!session.atoms.clientList || (clientList && clientList->type == XCB_NONE));
 }
 
 void requestRootChildrenIfStale(const ProbeSession& session, SurveyRequest& r,
@@ -98,6 +148,7 @@ void awaitRootChildren(const ProbeSession& session, SurveyRequest& r, DesktopSur
                           trailingBytes(tree.get()) / sizeof(xcb_window_t));
     s.rootChildren.assign(children, children + count);
   }
+  if (s.managed && r.keepsNoList) s.managedWindows = markedClients(session, s.rootChildren);
 }
 
 namespace {

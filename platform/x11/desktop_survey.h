@@ -42,6 +42,8 @@ struct SurveyRequest {
   std::optional<xcb_window_t> knownFocus;  // the focus, when the caller had it already
   std::optional<xcb_window_t> checkWindow;
   bool hasStacking = false;
+  bool stackingAbsent = false;  // the root has no stacking list at all (not an empty one)
+  bool keepsNoList = false;     // nor a plain client list: a manager that only marks (weston)
   xcb_get_property_cookie_t verify{0}, clientList{0};
   ServerPidRequest pids;
 };

@@ -15,6 +15,7 @@
 // their rounds (window_description.cpp), unless the frontmost query asked them ahead.
 #include <xcb/xcb.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -37,6 +38,12 @@ namespace x11 = platform::x11;
 
 using platform::Value;
 using x11::ProbeSession;
+
+// An X server under a Wayland compositor: the session the tools were started in says so.
+bool underXwayland() {
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  return display && *display;
+}
 
 bool isRealWindow(const ProbeSession& session, xcb_window_t window) {
   return window != XCB_WINDOW_NONE && window != session.connection.root;
@@ -138,6 +145,14 @@ platform::AppRef findFrontmost(const std::shared_ptr<ProbeSession>& session,
   if (survey.managed) {
     if (active && survey.wmCheckWindow &&
         x11::clientOf(*session, *active) == x11::clientOf(*session, *survey.wmCheckWindow))
+      return nullptr;
+    // Through Xwayland the compositor decides the focus, and its X11 window manager may leave
+    // _NET_ACTIVE_WINDOW on an X11 window after a native one took over. The X side proves no
+    // more than this: the input focus is on a window of the active window's client.
+    if (active && underXwayland() &&
+        (!survey.focus || !isRealWindow(*session, *survey.focus) ||
+         *survey.focus == XCB_INPUT_FOCUS_POINTER_ROOT ||
+         x11::clientOf(*session, *survey.focus) != x11::clientOf(*session, *active)))
       return nullptr;
     return keep(fromActive);
   }

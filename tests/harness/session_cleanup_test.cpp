@@ -373,7 +373,7 @@ TEST_F(TestUsers, OneFixedUidPerUserEverywhere) {
   EXPECT_EQ(insideRoot(rootOf(h), "stat -c %u /home/dpsway/.mark"), fixed);
 
   std::set<std::string> uids;
-  for (const char* user : {"dpgnome", "dpkwin", "dpsway"}) {
+  for (const char* user : {"dpgnome", "dpkwin", "dpsway", "dpwayland", "dphypr"}) {
     std::string uid;
     for (const Harness& in : {kSway112, kSway110, kSway17}) {
       const std::string where = rootOf(in);

@@ -33,6 +33,7 @@ TEST(StatusRules, WhatEachToolSeesOnEachDesktop) {
       {"x11_unreachable", "x11", "x11", false, false, "none", "none", {"x11-display-unreachable"}},
       {"gnome_with_extension", "wayland", "gnome", true, true, "all", "all", {}},
       {"sway", "wayland", "sway", true, false, "all", "x11", {"native-drags-unseen"}},
+      {"hyprland", "wayland", "hyprland", true, false, "all", "x11", {"native-drags-unseen"}},
       {"kwin_with_module", "wayland", "kwin", true, true, "all", "all", {}},
       {"kwin", "wayland", "kwin-without-module", true, true, "all", "x11", {"native-drags-unseen"}},
       {"kwin_without_xwayland", "wayland", "kwin-without-module", false, true, "all", "none",
@@ -50,7 +51,8 @@ TEST(StatusRules, WhatEachToolSeesOnEachDesktop) {
     facts.session = c.session;
     facts.desktop = c.desktop;
     facts.x11Answers = c.x11Answers;
-    if (c.session == "wayland" && c.desktop != "sway" && !c.desktop.starts_with("kwin")) {
+    if (c.session == "wayland" && c.desktop != "sway" && c.desktop != "hyprland" &&
+        !c.desktop.starts_with("kwin")) {
       facts.shell = ShellExtensionsReport{};
       facts.shell->busAnswered = c.busAnswered;
     }

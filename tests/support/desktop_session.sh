@@ -212,7 +212,7 @@ hold_root() {  # ROOT
   printf '%s\n' ${holders:+"$holders"} "$(cat "$state/watchdog")" >"$record.holders"
   # Every test user, so that none keeps an id another one's fixed id could meet in this root.
   local user
-  for user in dpgnome dpkwin dpsway; do
+  for user in dpgnome dpkwin dpsway dpwayland dphypr; do
     [ "$user" = "$kUser" ] || ensure_user "$root" "$user" >/dev/null ||
       echo "$kName: left $user as it is in $root" >&2
   done
@@ -254,6 +254,8 @@ test_user_id() {  # USER
     dpgnome) echo 60600 ;;
     dpkwin) echo 60601 ;;
     dpsway) echo 60602 ;;
+    dpwayland) echo 60603 ;;
+    dphypr) echo 60604 ;;
     *) die "no fixed id for test user $1" ;;
   esac
 }

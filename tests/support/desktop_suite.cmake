@@ -1,8 +1,9 @@
 # add_desktop_suite(NAME name COMMAND command... GENERATIONS host chroot... TIMEOUT seconds
-#                   [SKIP_RETURN_CODE code])
+#                   [SKIP_RETURN_CODE code] [CHROOTS_ONLY])
 # One ctest test per generation of a desktop, "<generation>" in NAME and COMMAND standing for it.
 # The first generation is this host's, where the sanitized test build runs; the others run in
-# chroots, with the released tools (DESKTOP_TOOLS_DIR). A suite reads its generation from
+# chroots, with the released tools (DESKTOP_TOOLS_DIR). CHROOTS_ONLY: every generation is a
+# chroot's (a desktop this host does not have). A suite reads its generation from
 # DESKTOP_GENERATION and skips without root.
 #
 # Every desktop test takes one lock, whatever its generation: sessions of one chroot share its
@@ -13,8 +14,12 @@
 # yet (ctest starts the costliest first): a generation's desktops back to back, this host's first,
 # each generation's in the order their suites are registered (GNOME, KWin, sway).
 function(add_desktop_suite)
-  cmake_parse_arguments(PARSE_ARGV 0 suite "" "NAME;TIMEOUT;SKIP_RETURN_CODE" "COMMAND;GENERATIONS")
+  cmake_parse_arguments(PARSE_ARGV 0 suite "CHROOTS_ONLY" "NAME;TIMEOUT;SKIP_RETURN_CODE"
+                        "COMMAND;GENERATIONS")
   list(GET suite_GENERATIONS 0 host)
+  if(suite_CHROOTS_ONLY)
+    set(host "")
+  endif()
   get_property(registered GLOBAL PROPERTY DESKTOP_SUITES_REGISTERED)
   math(EXPR registered "${registered} + 1")
   set_property(GLOBAL PROPERTY DESKTOP_SUITES_REGISTERED ${registered})

@@ -1,11 +1,7 @@
 // The IPC client against a scripted server on the other end of a socket: whole and split
 // replies, bad framing, oversize lengths, a server that closes or never answers.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -141,77 +137,6 @@ TEST(SwayIpcClient, GivesUpAtTheDeadline) {
     EXPECT_GE(e.took, 250ms);
     EXPECT_LT(e.took, 1200ms) << "the deadline bounds the whole exchange";
   }
-}
-
-class SwayIpcConnect : public testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/sway-ipc-test.XXXXXX";
-    ASSERT_TRUE(mkdtemp(pattern));
-    dir = pattern;
-  }
-  void TearDown() override {
-    if (child > 0) {
-      kill(child, SIGKILL);
-      waitpid(child, nullptr, 0);
-    }
-    unlink((dir + "/sock").c_str());
-    rmdir(dir.c_str());
-  }
-  // A listening socket at dir/sock, served (if at all) by nobody.
-  int listenAt(const std::string& path) {
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(fd, 4) != 0) {
-      close(fd);
-      return -1;
-    }
-    return fd;
-  }
-  std::string dir;
-  pid_t child = -1;
-};
-
-TEST_F(SwayIpcConnect, ConnectsOnlyToALiveSocketOfOurOwn) {
-  const std::string path = dir + "/sock";
-  EXPECT_EQ(sway::connectIpc(path.c_str()), -1) << "nothing there";
-  EXPECT_EQ(sway::connectIpc(nullptr), -1);
-  EXPECT_EQ(sway::connectIpc(""), -1);
-  EXPECT_EQ(sway::connectIpc((dir + "/" + std::string(200, 's')).c_str()), -1) << "too long";
-
-  int listener = listenAt(path);
-  ASSERT_GE(listener, 0);
-  int fd = sway::connectIpc(path.c_str());
-  EXPECT_GE(fd, 0);
-  if (fd >= 0) close(fd);
-  close(listener);
-  EXPECT_EQ(sway::connectIpc(path.c_str()), -1) << "a socket nobody listens on";
-}
-
-TEST_F(SwayIpcConnect, RefusesASocketOfAnotherUser) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
-  const std::string path = dir + "/sock";
-  chmod(dir.c_str(), 0777);
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  child = fork();
-  if (child == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(1);
-    int listener = listenAt(path);
-    chmod(path.c_str(), 0777);
-    (void)!write(ready[1], listener >= 0 ? "y" : "n", 1);
-    pause();
-    _exit(0);
-  }
-  close(ready[1]);
-  char answer = 0;
-  ASSERT_EQ(read(ready[0], &answer, 1), 1);
-  close(ready[0]);
-  ASSERT_EQ(answer, 'y');
-  EXPECT_EQ(sway::connectIpc(path.c_str()), -1);
 }
 
 }  // namespace

@@ -171,6 +171,84 @@ INSTANTIATE_TEST_SUITE_P(
         FrontmostCase{"no_manager_focus_root", [](const Scene& s) { focus(s, s.root); }, false}),
     [](const testing::TestParamInfo<FrontmostCase>& param) { return param.param.name; });
 
+// Through Xwayland (WAYLAND_DISPLAY set) the active window counts only while the input focus is
+// on a window of its client: the compositor's window manager may leave it named after a native
+// window took the focus.
+class XwaylandFrontmostCases : public FrontmostCases {
+ protected:
+  void SetUp() override {
+    FrontmostCases::SetUp();
+    setenv("WAYLAND_DISPLAY", "wayland-1", 1);
+  }
+  void TearDown() override {
+    unsetenv("WAYLAND_DISPLAY");
+    FrontmostCases::TearDown();
+  }
+};
+
+TEST_P(XwaylandFrontmostCases, FindTheRightWindow) {
+  ClientProcess client = startClientProcess({"--count", "2"});
+  ASSERT_EQ(client.windows.size(), 2u);
+  Scene scene{wm.get(), app.get(), root, client.windows[0], createWindow(app.get(), {})};
+  scene.decoy = client.windows[1];  // here: the client's other window
+  GetParam().arrange(scene);
+  platform::AppRef front = platform::frontmostApplication();
+  if (GetParam().clientIsFrontmost) {
+    ASSERT_TRUE(front);
+    EXPECT_EQ(platform::processIdentifier(*front), client.child.pid);
+  } else {
+    EXPECT_FALSE(front);
+  }
+  stopClientProcess(client);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Xwayland, XwaylandFrontmostCases,
+    testing::Values(
+        FrontmostCase{"focus_on_the_active_window",
+                      [](const Scene& s) {
+                        becomeEwmhManager(s.wm);
+                        setActive(s.wm, s.client);
+                        focus(s, s.client);
+                      },
+                      true},
+        FrontmostCase{"focus_on_another_window_of_its_client",
+                      [](const Scene& s) {
+                        becomeEwmhManager(s.wm);
+                        setActive(s.wm, s.client);
+                        focus(s, s.decoy);
+                      },
+                      true},
+        FrontmostCase{"focus_left_to_none_by_a_native_window",
+                      [](const Scene& s) {
+                        becomeEwmhManager(s.wm);
+                        setActive(s.wm, s.client);
+                        focus(s, XCB_WINDOW_NONE);
+                      },
+                      false},
+        FrontmostCase{"focus_on_the_window_managers_own_window",
+                      [](const Scene& s) {
+                        becomeEwmhManager(s.wm);
+                        setActive(s.wm, s.client);
+                        focus(s, createWindow(s.wm, {}));
+                      },
+                      false},
+        FrontmostCase{"focus_pointer_root",
+                      [](const Scene& s) {
+                        becomeEwmhManager(s.wm);
+                        setActive(s.wm, s.client);
+                        focus(s, XCB_INPUT_FOCUS_POINTER_ROOT);
+                      },
+                      false},
+        FrontmostCase{"focus_on_the_root",
+                      [](const Scene& s) {
+                        becomeEwmhManager(s.wm);
+                        setActive(s.wm, s.client);
+                        focus(s, s.root);
+                      },
+                      false}),
+    [](const testing::TestParamInfo<FrontmostCase>& param) { return param.param.name; });
+
 TEST(FrontmostWithoutDisplay, NoDisplayMeansNoApplicationAndNoList) {
   const char* saved = std::getenv("DISPLAY");
   std::string keep = saved ? saved : "";

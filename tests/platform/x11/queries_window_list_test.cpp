@@ -63,6 +63,34 @@ TEST_F(WindowList, PlainClientListWhenThereIsNoStackingList) {
   EXPECT_EQ(widths(*list), (std::vector<double>{101}));
 }
 
+// weston's window manager keeps neither list: the windows it marks with WM_STATE, its frames'
+// clients among them, in the root's order; a window it does not mark is not its.
+TEST_F(WindowList, ManagerWithoutAnyListTheWindowsItMarks) {
+  becomeEwmhManager(wm.get());
+  xcb_window_t framed = managedWindow(app.get(), wm.get(), 101);
+  reparentIntoFrame(wm.get(), framed, 111, 150, {0, 0, 0, 0}, true);
+  managedWindow(app.get(), wm.get(), 102);
+  WindowSpec unmarked;
+  unmarked.width = 103;
+  createWindow(app.get(), unmarked);
+  xcb_window_t inUnmarkedFrame = createWindow(app.get(), WindowSpec{});
+  reparentIntoFrame(wm.get(), inUnmarkedFrame, 104, 150, {0, 0, 0, 0}, true);
+  setActive(wm.get(), framed);
+  auto list = readFrontmostWindows();
+  ASSERT_TRUE(list);
+  EXPECT_EQ(widths(*list), (std::vector<double>{102, 111}));
+}
+
+TEST_F(WindowList, AnEmptyClientListIsAList) {
+  becomeEwmhManager(wm.get());
+  xcb_window_t marked = managedWindow(app.get(), wm.get(), 101);
+  setWindows(wm.get(), root, "_NET_CLIENT_LIST", {});
+  setActive(wm.get(), marked);
+  auto list = readFrontmostWindows();
+  ASSERT_TRUE(list);
+  EXPECT_TRUE(list->empty()) << "no window is the manager's";
+}
+
 TEST_F(WindowList, WithoutManagerTheRootsChildrenTopmostFirst) {
   WindowSpec spec;
   spec.width = 101;
