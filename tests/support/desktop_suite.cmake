@@ -4,7 +4,9 @@
 # The first generation is this host's, where the sanitized test build runs; the others run in
 # chroots, with the released tools (DESKTOP_TOOLS_DIR). CHROOTS_ONLY: every generation is a
 # chroot's (a desktop this host does not have). A suite reads its generation from
-# DESKTOP_GENERATION and skips without root.
+# DESKTOP_GENERATION and skips without root, saying that only root can set it up: ctest counts
+# just that as skipped, since GoogleTest also marks a suite's tests skipped when its set-up
+# fails, and a desktop that did not start must fail.
 #
 # Every desktop test takes one lock, whatever its generation: sessions of one chroot share its
 # mounts, and on two cores two software-rendered compositors side by side starve each other until
@@ -36,7 +38,7 @@ function(add_desktop_suite)
     add_test(NAME ${name} COMMAND ${command})
     set_tests_properties(${name} PROPERTIES
       ENVIRONMENT "${environment}" TIMEOUT ${suite_TIMEOUT} RESOURCE_LOCK desktop_session COST ${cost}
-      SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" LABELS desktop)
+      SKIP_REGULAR_EXPRESSION "only root can set up" LABELS desktop)
     if(suite_SKIP_RETURN_CODE)
       set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE ${suite_SKIP_RETURN_CODE})
     endif()
