@@ -17,8 +17,6 @@ namespace {
 // A kwinrc holds a few kilobytes; a bigger file is not one KWin's settings wrote.
 constexpr std::size_t kMaxKwinrcBytes = 1024 * 1024;
 
-bool isAbsolute(const char* path) { return path && path[0] == '/'; }
-
 std::string trimmed(std::string_view text) {
   const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
   while (!text.empty() && space(text.front())) text.remove_prefix(1);
@@ -77,9 +75,9 @@ bool kwinModuleFileIn(const std::vector<std::string>& folders) {
 
 std::string userKwinrcPath() {
   const char* configHome = std::getenv("XDG_CONFIG_HOME");
-  if (isAbsolute(configHome)) return std::string(configHome) + "/kwinrc";
+  if (configHome && configHome[0] == '/') return std::string(configHome) + "/kwinrc";
   const char* home = std::getenv("HOME");
-  if (isAbsolute(home)) return std::string(home) + "/.config/kwinrc";
+  if (home && home[0] == '/') return std::string(home) + "/.config/kwinrc";
   return "";
 }
 
