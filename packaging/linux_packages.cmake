@@ -14,6 +14,10 @@ else()
   set(DEB_ARCHITECTURE ${PACKAGE_ARCHITECTURE})
 endif()
 
+# The module entry's first and last GNOME Shell, for the README's words.
+shell_extension_versions(module module_versions)
+list(GET module_versions 0 SHELL_MODULE_FIRST)
+list(GET module_versions -1 SHELL_MODULE_LAST)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/README.in ${CMAKE_BINARY_DIR}/package-README @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/package-README RENAME README
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PACKAGE_NAME})

@@ -105,16 +105,23 @@ uid_t uidOf(const Harness& h) {
   return static_cast<uid_t>(-1);
 }
 
-// Every process (zombies too) whose real uid is uid.
+// Every process whose real uid is uid, zombies too, but those that init has adopted and not
+// reaped yet (an init that reaps seldom, as in some containers, keeps them a while).
 std::vector<pid_t> processesOf(uid_t uid) {
   std::vector<pid_t> pids;
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::istringstream status(fileText(entry.path() / "status"));
+    bool zombie = false, adopted = false;
     for (std::string line; std::getline(status, line);)
-      if (line.rfind("Uid:", 0) == 0) {
-        if (std::stoul(line.substr(4)) == uid) pids.push_back(std::stoi(name));
+      if (line.rfind("State:", 0) == 0) {
+        zombie = line.find('Z') != std::string::npos;
+      } else if (line.rfind("PPid:", 0) == 0) {
+        adopted = std::stoul(line.substr(5)) == 1;
+      } else if (line.rfind("Uid:", 0) == 0) {
+        if (std::stoul(line.substr(4)) == uid && !(zombie && adopted))
+          pids.push_back(std::stoi(name));
         break;
       }
   }

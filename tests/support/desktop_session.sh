@@ -37,6 +37,14 @@ as_user() {
   if [ "$replace" = 1 ]; then exec "${cmd[@]}"; else "${cmd[@]}"; fi
 }
 
+# Whether a process group has a member that has not ended: one that has and waits for its
+# parent, an init that reaps seldom (as in some containers), counts as gone.
+group_alive() {  # PGID
+  local stat
+  while read -r stat; do [ "${stat:0:1}" = Z ] || return 0; done < <(ps -o stat= -g "$1" 2>/dev/null)
+  return 1
+}
+
 # Ends the process groups listed in a file (one pgid a line): TERM, then KILL after 5 s.
 end_groups() {
   local file=$1 pgid i alive
@@ -44,7 +52,7 @@ end_groups() {
   while read -r pgid; do kill -TERM -- "-$pgid" 2>/dev/null || true; done <"$file"
   for i in $(seq 50); do
     alive=0
-    while read -r pgid; do kill -0 -- "-$pgid" 2>/dev/null && alive=1; done <"$file"
+    while read -r pgid; do group_alive "$pgid" && alive=1; done <"$file"
     [ "$alive" = 0 ] && break
     sleep 0.1
   done
@@ -68,12 +76,13 @@ root_of() {  # host|CODENAME
 
 # A process is named by its pid and its start time, so that a pid taken again later never passes
 # for the process that has gone.
-start_time_of() {  # PID: its start (clock ticks since boot), nothing when it has gone
+start_time_of() {  # PID: its start (clock ticks since boot), nothing when it has ended
   local stat
   read -r stat 2>/dev/null </proc/"$1"/stat || return 0
   # shellcheck disable=SC2086  # the fields after the command's name
   set -- ${stat##*) }
-  echo "${20}"
+  # A zombie has ended, though an init that reaps seldom keeps its entry a while.
+  [ "$1" = Z ] || echo "${20}"
 }
 
 is_alive() {  # PID START

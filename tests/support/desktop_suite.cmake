@@ -8,10 +8,20 @@
 # Every desktop test takes one lock, whatever its generation: sessions of one chroot share its
 # mounts, and on two cores two software-rendered compositors side by side starve each other until
 # synthetic drags and focus changes time out. The other core runs the tests that need no desktop.
+#
+# The desktop tests are the run's longest chain, so they go first, even in a tree with no timings
+# yet (ctest starts the costliest first): a generation's desktops back to back, this host's first,
+# each generation's in the order their suites are registered (GNOME, KWin, sway).
 function(add_desktop_suite)
   cmake_parse_arguments(PARSE_ARGV 0 suite "" "NAME;TIMEOUT;SKIP_RETURN_CODE" "COMMAND;GENERATIONS")
   list(GET suite_GENERATIONS 0 host)
+  get_property(registered GLOBAL PROPERTY DESKTOP_SUITES_REGISTERED)
+  math(EXPR registered "${registered} + 1")
+  set_property(GLOBAL PROPERTY DESKTOP_SUITES_REGISTERED ${registered})
+  set(generation_index 0)
   foreach(generation IN LISTS suite_GENERATIONS)
+    math(EXPR cost "10000 - 1000 * ${generation_index} - ${registered}")
+    math(EXPR generation_index "${generation_index} + 1")
     string(REPLACE "<generation>" "${generation}" name "${suite_NAME}")
     string(REPLACE "<generation>" "${generation}" command "${suite_COMMAND}")
     set(environment DESKTOP_GENERATION=${generation})
@@ -20,7 +30,7 @@ function(add_desktop_suite)
     endif()
     add_test(NAME ${name} COMMAND ${command})
     set_tests_properties(${name} PROPERTIES
-      ENVIRONMENT "${environment}" TIMEOUT ${suite_TIMEOUT} RESOURCE_LOCK desktop_session
+      ENVIRONMENT "${environment}" TIMEOUT ${suite_TIMEOUT} RESOURCE_LOCK desktop_session COST ${cost}
       SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" LABELS desktop)
     if(suite_SKIP_RETURN_CODE)
       set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE ${suite_SKIP_RETURN_CODE})

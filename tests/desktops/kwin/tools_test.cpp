@@ -1,6 +1,7 @@
 // The built activeprobe and grabsentry run as a host runs them, as the session's user, under one
-// real headless KWin (5.27 here, 6.3 and 6.7 in the Debian 13 and 14 chroots; the generation
-// comes from DESKTOP_GENERATION: 5, 6 or 6.7), against real native and Xwayland windows.
+// real headless KWin (5.27 here, 6.3 and 6.7 in the Debian 13 and 14 chroots, Debian unstable's in
+// its own; the generation comes from DESKTOP_GENERATION: 5, 6, 6.7 or sid), against real native and
+// Xwayland windows.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -614,11 +615,12 @@ TEST_F(ToolsUnderKwin, SentryReportsX11DragsOnly) {
     SCOPED_TRACE("a native drag and click: no line");
     // Native input first, while no X11 drag has claimed the drag selection. KWin 5 and 6.3 show a
     // native drag to Xwayland as the selection's new owner, which the sentry must still not
-    // report; KWin 6.7 leaves Xwayland no trace of it, so there the app's own start_drag shows
-    // the drag began. A busy machine may keep GTK from taking an attempt for a drag: up to three.
+    // report; KWin 6.7 (and unstable's, newer) leaves Xwayland no trace of it, so there the app's
+    // own start_drag shows the drag began. A busy machine may keep GTK from taking an attempt for
+    // a drag: up to three.
     const std::string ownerBefore = xdndOwner();
     const int begunBefore = nativeDragsBegun();
-    const bool ownerShows = generation() != "6.7";
+    const bool ownerShows = generation() == "5" || generation() == "6";
     auto begun = [&] {
       return nativeDragsBegun() > begunBefore && (!ownerShows || xdndOwner() != "0");
     };

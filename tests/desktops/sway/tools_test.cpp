@@ -1,6 +1,6 @@
 // The built activeprobe and grabsentry run as a host runs them, as the session's user, under one
-// real headless sway (1.7 here, 1.10 and 1.12 in the Debian 13 and 14 chroots; the generation
-// comes from DESKTOP_GENERATION), against real native and Xwayland windows.
+// real headless sway (1.7 here, 1.10 and 1.12 in the Debian 13 and 14 chroots, Debian unstable's in
+// its own; the generation comes from DESKTOP_GENERATION), against real native and Xwayland windows.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
