@@ -79,6 +79,24 @@ void explainExtension(const LinuxFacts& facts, Status& status) {
   status.reasons.push_back(reason::kExtensionNeedsLogin);
 }
 
+// Why our KWin module does not answer. KWin's connection holding its name is all the bus can
+// vouch for (a squatter's name tells nothing); otherwise the disk and kwinrc tell.
+void explainKwinModule(const LinuxFacts& facts, Status& status) {
+  if (!facts.kwinModule) return;
+  const KwinModuleReport& bus = *facts.kwinModule;
+  if (bus.heldByKwin) {
+    status.reasons.push_back(bus.version && *bus.version != kKwinModuleVersion
+                                 ? reason::kKwinModuleOtherVersion
+                                 : reason::kKwinModuleNotAnswering);
+    return;
+  }
+  const bool off = facts.kwinModuleEnabled == false;
+  if (!facts.kwinModuleFile) status.reasons.push_back(reason::kKwinModuleNotInstalled);
+  if (off) status.reasons.push_back(reason::kKwinModuleDisabled);
+  // Installed, left on, and KWin does not hold its name: KWin did not load it.
+  if (facts.kwinModuleFile && !off) status.reasons.push_back(reason::kKwinModuleNotLoaded);
+}
+
 }  // namespace
 
 Status linuxStatus(const LinuxFacts& facts) {
@@ -120,6 +138,7 @@ Status linuxStatus(const LinuxFacts& facts) {
     status.probe = "all";
     status.sentry = throughX11;
     status.reasons.push_back(reason::kNativeDragsUnseen);
+    if (facts.desktop == "kwin-without-module") explainKwinModule(facts, status);
   } else {
     if (facts.shell && !facts.shell->busAnswered)
       status.reasons.push_back(reason::kSessionBusUnreachable);

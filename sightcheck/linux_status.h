@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kwin_module.h"
 #include "platform/gnome/shell_extensions.h"
 #include "status_line.h"
 
@@ -22,6 +23,11 @@ struct LinuxFacts {
   // Our extension's folder where the shell would find it, and what its metadata declares.
   std::optional<std::string> installedFolder;
   std::optional<std::vector<std::string>> installedDeclares;
+  // Our KWin module, looked for when the choice is KWin without it: the bus round (absent when
+  // this build has no KWin backend), its file where KWin loads plugins, the user's kwinrc.
+  std::optional<KwinModuleReport> kwinModule;
+  bool kwinModuleFile = false;
+  std::optional<bool> kwinModuleEnabled;
 };
 
 Status linuxStatus(const LinuxFacts& facts);

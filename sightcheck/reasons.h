@@ -13,7 +13,15 @@ inline constexpr const char* kExtensionNeedsLogin = "gnome-extension-needs-login
 inline constexpr const char* kUserExtensionsDisabled = "gnome-user-extensions-disabled";
 inline constexpr const char* kExtensionNotAnswering = "gnome-extension-not-answering";
 
-// KDE Plasma on Wayland: the KWin module's reasons ("kwin-module-...") go here, with the module.
+// KDE Plasma on Wayland: our KWin module, as KWin's connection on the bus, the disk and the
+// user's kwinrc tell.
+inline constexpr const char* kKwinModuleNotInstalled = "kwin-module-not-installed";
+inline constexpr const char* kKwinModuleDisabled = "kwin-module-disabled";
+// Installed and on, yet KWin holds no module name: refused (built for another KWin release) or
+// installed since KWin started.
+inline constexpr const char* kKwinModuleNotLoaded = "kwin-module-not-loaded";
+inline constexpr const char* kKwinModuleOtherVersion = "kwin-module-other-version";
+inline constexpr const char* kKwinModuleNotAnswering = "kwin-module-not-answering";
 
 // sway, Hyprland and KWin tell no client of the mouse: the sentry reads Xwayland's drags only.
 inline constexpr const char* kNativeDragsUnseen = "native-drags-unseen";

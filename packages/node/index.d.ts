@@ -96,7 +96,11 @@ export type Reason =
   | 'gnome-extension-needs-login'
   | 'gnome-user-extensions-disabled'
   | 'gnome-extension-not-answering'
-  // KDE Plasma: the reasons of the KWin module join here, with the module.
+  | 'kwin-module-not-installed'
+  | 'kwin-module-disabled'
+  | 'kwin-module-not-loaded'
+  | 'kwin-module-other-version'
+  | 'kwin-module-not-answering'
   | 'native-drags-unseen'
   | 'compositor-through-xwayland'
   | 'xwayland-unreachable'

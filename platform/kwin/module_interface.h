@@ -4,6 +4,7 @@
 #include <dbus/dbus.h>
 
 #include <cstdint>
+#include <optional>
 
 namespace platform::kwin {
 
@@ -22,6 +23,8 @@ inline DBusMessage* newModuleCall(const char* member) {
   return call;
 }
 
+// The version a reply to Version() names, when it is exactly (u).
+std::optional<std::uint32_t> moduleVersionFrom(DBusMessage* reply);
 // The reply to Version() is exactly (u) and ours.
 bool answersOurModuleVersion(DBusMessage* reply);
 

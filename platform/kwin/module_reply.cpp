@@ -48,12 +48,14 @@ bool within(double v, double low, double high) { return std::isfinite(v) && v >=
 
 }  // namespace
 
-bool answersOurModuleVersion(DBusMessage* reply) {
-  if (!reply || !dbus::carries(reply, DBUS_TYPE_UINT32_AS_STRING)) return false;
+std::optional<std::uint32_t> moduleVersionFrom(DBusMessage* reply) {
+  if (!reply || !dbus::carries(reply, DBUS_TYPE_UINT32_AS_STRING)) return std::nullopt;
   DBusMessageIter iter;
   dbus_message_iter_init(reply, &iter);
-  return next<dbus_uint32_t>(&iter) == kModuleVersion;
+  return next<dbus_uint32_t>(&iter);
 }
+
+bool answersOurModuleVersion(DBusMessage* reply) { return moduleVersionFrom(reply) == kModuleVersion; }
 
 std::optional<KwinAnswer> readModuleAnswer(DBusMessage* reply) {
   if (!reply || !dbus::carries(reply, "ia(uuddd)")) return std::nullopt;

@@ -195,6 +195,59 @@ TEST_F(ExtensionReasons, AShellThatDidNotSayLeavesOnlyWhatTheDiskShows) {
   EXPECT_FALSE(statusWith(shell, true).gnomeShell);
 }
 
+struct ModuleCase {
+  const char* name;
+  bool heldByKwin;
+  std::optional<std::uint32_t> version;
+  bool file;
+  std::optional<bool> enabled;
+  Reasons why;  // after native-drags-unseen
+};
+
+// KWin without our module answering: the bus vouches only for KWin's own connection; otherwise the
+// file and kwinrc say which step is missing.
+TEST(StatusRules, WhyTheKwinModuleDoesNotAnswer) {
+  const std::vector<ModuleCase> cases = {
+      {"nothing anywhere", false, {}, false, {}, {"kwin-module-not-installed"}},
+      {"no file, kwinrc says nothing", false, {}, false, true, {"kwin-module-not-installed"}},
+      {"no file and off", false, {}, false, false,
+       {"kwin-module-not-installed", "kwin-module-disabled"}},
+      {"installed, off", false, {}, true, false, {"kwin-module-disabled"}},
+      {"installed, on, not held", false, {}, true, true, {"kwin-module-not-loaded"}},
+      {"installed, kwinrc unread", false, {}, true, {}, {"kwin-module-not-loaded"}},
+      {"held, another version", true, 2, true, {}, {"kwin-module-other-version"}},
+      {"held, version 0", true, 0, false, {}, {"kwin-module-other-version"}},
+      {"held, ours, late for the choice", true, 1, true, true, {"kwin-module-not-answering"}},
+      {"held, no version read", true, {}, true, {}, {"kwin-module-not-answering"}},
+  };
+  for (const ModuleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    LinuxFacts facts;
+    facts.session = "wayland";
+    facts.desktop = "kwin-without-module";
+    facts.x11Answers = true;
+    facts.kwinModule = sightcheck::KwinModuleReport{c.heldByKwin, c.version};
+    facts.kwinModuleFile = c.file;
+    facts.kwinModuleEnabled = c.enabled;
+    sightcheck::Status s = linuxStatus(facts);
+    Reasons expected = {"native-drags-unseen"};
+    expected.insert(expected.end(), c.why.begin(), c.why.end());
+    EXPECT_EQ(s.reasons, expected);
+    EXPECT_EQ(s.probe, "all");
+    EXPECT_EQ(s.sentry, "x11");
+  }
+  // With the module answering, or the module not looked for, nothing is said of it.
+  LinuxFacts facts;
+  facts.session = "wayland";
+  facts.desktop = "kwin";
+  facts.x11Answers = true;
+  facts.kwinModule = sightcheck::KwinModuleReport{};
+  EXPECT_EQ(linuxStatus(facts).reasons, Reasons{});
+  facts.desktop = "kwin-without-module";
+  facts.kwinModule.reset();
+  EXPECT_EQ(linuxStatus(facts).reasons, Reasons{"native-drags-unseen"});
+}
+
 TEST(StatusLine, EscapesAsTheProbeAndLeavesOutTextThatIsNotUtf8) {
   sightcheck::Status s;
   s.platform = "linux";

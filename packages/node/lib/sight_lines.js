@@ -12,7 +12,11 @@ const reasons = Object.freeze([
   'gnome-extension-needs-login',
   'gnome-user-extensions-disabled',
   'gnome-extension-not-answering',
-  // KDE Plasma's KWin module: its reasons join here, with the module.
+  'kwin-module-not-installed',
+  'kwin-module-disabled',
+  'kwin-module-not-loaded',
+  'kwin-module-other-version',
+  'kwin-module-not-answering',
   'native-drags-unseen',
   'compositor-through-xwayland',
   'xwayland-unreachable',

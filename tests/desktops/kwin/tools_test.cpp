@@ -653,14 +653,19 @@ TEST_F(ToolsUnderKwin, SentryReportsX11DragsOnly) {
   EXPECT_EQ(end.exitStatus, 0) << "the sentry at end of input";
 }
 
-// sightcheck says what the sentry's drags above showed: every application, X11 drags only.
+// sightcheck's line without our module answering: every application, X11 drags only, and why.
+std::string lineWithoutModule(const std::string& why) {
+  return "{\"desktop\":\"kwin\",\"platform\":\"linux\",\"probe\":\"all\",\"reasons\":"
+         "[\"native-drags-unseen\",\"" +
+         why + "\"],\"sentry\":\"x11\",\"session\":\"wayland\"}\n";
+}
+
+// sightcheck says what the sentry's drags above showed, and that the module is not installed.
 TEST_F(ToolsUnderKwin, SightcheckSaysDragsAreSeenThroughXwaylandOnly) {
   testsupport::ChildResult r = testsupport::runInSession(session, {insideSightcheck});
   EXPECT_EQ(r.exitStatus, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out,
-            "{\"desktop\":\"kwin\",\"platform\":\"linux\",\"probe\":\"all\",\"reasons\":"
-            "[\"native-drags-unseen\"],\"sentry\":\"x11\",\"session\":\"wayland\"}\n");
+  EXPECT_EQ(r.out, lineWithoutModule("kwin-module-not-installed"));
 }
 
 // With our module loaded (built here against this KWin, loaded without a restart).
@@ -833,6 +838,9 @@ TEST_F(ModuleUnderKwin, ModuleOfAnotherKwinIsRefused) {
   std::this_thread::sleep_for(300ms);
   EXPECT_FALSE(moduleAnswers());
   EXPECT_TRUE(testsupport::checkedProbeLine(runInSession(session, {insideProbe})));
+  // Our module's file stays installed, unloaded: KWin holds no module name.
+  EXPECT_EQ(runInSession(session, {insideSightcheck}).out,
+            lineWithoutModule("kwin-module-not-loaded"));
   RunningChild sentry = startSentry();
   EXPECT_EQ(kill(kwinPid(), 0), 0) << "KWin is gone";
   expectQuietEnd(sentry);
