@@ -36,7 +36,7 @@ testsupport::DesktopSession session;
 hyprlandtest::GuestAgent agent;
 hyprlandtest::Monitor monitor;
 std::string userEnv;  // the session's environment, as Hyprland's clients have it, quoted for sh
-std::string insideProbe, insideSentry, insideWindowClient;
+std::string insideProbe, insideSentry, insideWindowClient, insideOwnerWatch;
 bool ready = false;
 std::string whyNotReady = "the virtual machine did not start";
 
@@ -152,6 +152,8 @@ class ToolsUnderHyprland : public testing::Test {
     insideSentry = tools.sentry;
     insideWindowClient =
         testsupport::copyIntoSession(session, WINDOW_CLIENT_PATH, guestDir + "/window_client");
+    insideOwnerWatch =
+        testsupport::copyIntoSession(session, OWNER_WATCH_PATH, guestDir + "/drag_owner_watch");
     ready = monitor.connect(session.env["HYPR_QMP"]) && waitFor([] { return hyprctl("version"); });
     if (!ready) whyNotReady = "no monitor, or hyprctl does not answer";
     const auto up = std::chrono::steady_clock::now();
@@ -333,28 +335,63 @@ TEST_F(ToolsUnderHyprland, ProbeOutlastsAStoppedCompositor) {
   EXPECT_LT(took, 4s) << "the requests' deadline did not hold (the agent's round trip included)";
 }
 
-// Presses at (x, y), moves by (dx, dy) in ten steps and releases, through the tablet.
-void drag(int x, int y, int dx, int dy) {
+// Until the condition (sh, as the user) holds in the guest, polled there every tenth of a second,
+// for as long as the guest needs to show it (20 s at most): each poll here would cost a process
+// start under emulation.
+bool guestWaitsFor(const std::string& condition) {
+  return asUser("i=0; until " + condition + "; do i=$((i+1)); [ $i -ge 200 ] && exit 1; "
+                "sleep 0.1; done", 60s)
+             .status == 0;
+}
+
+// The pointer moved to (x, y) and seen there by Hyprland, and with x11 by Xwayland too (its
+// clients read it there). Each input event comes after the ones before it, so a move seen is a
+// press or release before it seen too: on two emulated cores Hyprland's input runs seconds
+// behind, and a drag sent faster than that reaches the application as press, moves and release
+// at once, which no toolkit takes for a drag.
+bool pointerTo(int x, int y, bool x11) {
   monitor.moveTo(x, y, kWidth, kHeight);
-  std::this_thread::sleep_for(300ms);
+  // The tablet's scale may land a pixel short.
+  auto near = [](int v) {
+    return "(" + std::to_string(v - 1) + "|" + std::to_string(v) + "|" + std::to_string(v + 1) + ")";
+  };
+  std::string seen = "hyprctl cursorpos | grep -qxE '" + near(x) + ", " + near(y) + "'";
+  if (x11) seen += " && xdotool getmouselocation | grep -qE '^x:" + near(x) + " y:" + near(y) + " '";
+  return guestWaitsFor(seen);
+}
+
+constexpr char kSentryOut[] = "/tmp/dp-sentry.out";
+constexpr char kOwnersOut[] = "/tmp/dp-owners.out";
+
+// How a drag is held: until the X11 source has taken it (XdndSelection given an owner) and the
+// sentry has said so, as a user holds the button while a drag lasts, or for a second, ample for
+// the sentry to say what it would.
+enum class Hold { UntilTheSentrySeesTheDrag, ForASecond };
+
+// Presses at (x, y), moves by (dx, dy) in four steps the guest follows and releases, through the
+// tablet.
+void drag(int x, int y, int dx, int dy, bool x11, Hold hold) {
+  EXPECT_TRUE(pointerTo(x, y, x11)) << "the pointer never reached the source";
   monitor.button(true);
-  std::this_thread::sleep_for(300ms);
-  for (int i = 1; i <= 10; ++i) {
-    monitor.moveTo(x + dx * i / 10, y + dy * i / 10, kWidth, kHeight);
-    std::this_thread::sleep_for(60ms);
+  for (int i = 1; i <= 4; ++i)
+    EXPECT_TRUE(pointerTo(x + dx * i / 4, y + dy * i / 4, x11)) << "step " << i << " not seen";
+  if (hold == Hold::UntilTheSentrySeesTheDrag) {
+    EXPECT_TRUE(guestWaitsFor(std::string("grep -q owner ") + kOwnersOut))
+        << "the X11 source never took the drag";
+    EXPECT_TRUE(guestWaitsFor(std::string("grep -q true ") + kSentryOut)) << "no start line";
+  } else {
+    std::this_thread::sleep_for(1s);
   }
-  std::this_thread::sleep_for(400ms);
   monitor.button(false);
-  std::this_thread::sleep_for(800ms);
+  EXPECT_TRUE(pointerTo(x + dx + 1, y + dy, x11)) << "the release not seen";
 }
 
 void click(int x, int y) {
-  monitor.moveTo(x, y, kWidth, kHeight);
-  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(pointerTo(x, y, false));
   monitor.button(true);
   std::this_thread::sleep_for(300ms);
   monitor.button(false);
-  std::this_thread::sleep_for(800ms);
+  EXPECT_TRUE(pointerTo(x + 1, y, false)) << "the click not seen";
 }
 
 TEST_F(ToolsUnderHyprland, SentryReportsX11DragsOnly) {
@@ -375,64 +412,79 @@ TEST_F(ToolsUnderHyprland, SentryReportsX11DragsOnly) {
         if (c.address == dialog->address) dialog = c;
       return dialog->x == x;
     })) << backend << " dialog not placed";
-    std::this_thread::sleep_for(1s);
     return dialog.value_or(Client{});
   };
   const Client x11 = dialogOf("x11", 0);
   const Client native = dialogOf("wayland", 460);
-  // The dialog raised and focused first: the two overlap.
+  // The dialog raised and focused first: the two dialogs and the demos' windows overlap.
   auto sourceOf = [](const Client& c) {
     hyprctl("dispatch focuswindow address:" + c.address);
-    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(waitFor([&] {
+      nlohmann::json a = hyprJson("activewindow");
+      return a.is_object() && a.value("address", "") == c.address;
+    })) << c.title << " not focused";
     return std::pair{c.x + 22, c.y + c.height - 28};
   };
   struct Case {
     const char* name;
     std::function<void()> act;
     std::string output;
+    // XdndSelection's owner changes the case must show: a drag began on Xwayland, or (0) none
+    // did; nothing when Xwayland need not hear of it (a native drag over native windows).
+    std::optional<int> owners;
   };
   const Case cases[] = {
       {"an X11 drag",
        [&] {
          auto [x, y] = sourceOf(x11);
-         monitor.moveTo(x, y, kWidth, kHeight);
-         std::this_thread::sleep_for(500ms);
-         std::printf("X11 dialog at %d,%d %dx%d; pointer sent to %d,%d; Hyprland's cursor at %s; "
-                     "Xwayland reads %s",
-                     x11.x, x11.y, x11.width, x11.height, x, y,
-                     trimmed(asUser("hyprctl cursorpos").out).c_str(),
-                     asUser("xdotool getmouselocation").out.c_str());
-         drag(x, y, 60, -40);
+         drag(x, y, 60, -40, true, Hold::UntilTheSentrySeesTheDrag);
        },
-       std::string(kStart) + kEnd},
+       std::string(kStart) + kEnd, 1},
       {"a native drag",
        [&] {
          auto [x, y] = sourceOf(native);
-         drag(x, y, 60, -40);
+         drag(x, y, 60, -40, false, Hold::ForASecond);
        },
-       ""},
+       "", std::nullopt},
       {"a native click",
        [&] {
          auto [x, y] = sourceOf(native);
          click(x, y);
        },
-       ""},
+       "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // The sentry's input stays open while a sleep holds the pipe; its end ends the sentry.
-    ASSERT_EQ(asUser("rm -f /tmp/dp-sentry.in /tmp/dp-sentry.out; mkfifo /tmp/dp-sentry.in; "
-                     "setsid sh -c 'exec " + insideSentry +
-                     " </tmp/dp-sentry.in >/tmp/dp-sentry.out 2>/tmp/dp-sentry.err' & "
+    // The sentry's and the watch's input stay open while a sleep holds the pipe; its end ends
+    // them. The watch says "ready" once it watches.
+    ASSERT_EQ(asUser(std::string("rm -f /tmp/dp-sentry.in ") + kSentryOut + " " + kOwnersOut +
+                     "; mkfifo /tmp/dp-sentry.in; "
+                     "setsid sh -c 'exec " + insideSentry + " </tmp/dp-sentry.in >" + kSentryOut +
+                     " 2>/tmp/dp-sentry.err' & echo $! >/tmp/dp-sentry.pid; "
+                     "setsid sh -c 'exec " + insideOwnerWatch + " </tmp/dp-sentry.in >" +
+                     kOwnersOut + " 2>&1' & "
                      "setsid sh -c 'exec sleep 1000 >/tmp/dp-sentry.in' & echo $! >/tmp/dp-sentry.holder")
                   .status,
               0);
-    std::this_thread::sleep_for(2s);  // connected and watching
+    ASSERT_TRUE(guestWaitsFor(std::string("grep -q ready ") + kOwnersOut)) << "no watch";
+    std::this_thread::sleep_for(1s);  // the sentry connected and watching
     c.act();
+    if (!c.output.empty()) {
+      EXPECT_TRUE(guestWaitsFor(std::string("grep -q false ") + kSentryOut)) << "no end line";
+    }
     asUser("kill $(cat /tmp/dp-sentry.holder)");
-    std::this_thread::sleep_for(1s);
-    EXPECT_EQ(asUser("cat /tmp/dp-sentry.out").out, c.output);
+    // Ended: gone, or a zombie the guest's first process has not reaped.
+    EXPECT_TRUE(guestWaitsFor("p=$(cat /tmp/dp-sentry.pid); [ ! -e /proc/$p ] || "
+                              "grep -q '^State:.*Z' /proc/$p/status"))
+        << "the sentry outlived its input";
+    EXPECT_EQ(asUser(std::string("cat ") + kSentryOut).out, c.output);
     EXPECT_EQ(asUser("cat /tmp/dp-sentry.err").out, "");
+    const std::string owners = asUser(std::string("grep -c owner ") + kOwnersOut).out;
+    if (c.owners == 0) {
+      EXPECT_EQ(trimmed(owners), "0") << "a click began a drag";
+    } else if (c.owners) {
+      EXPECT_GE(std::atoi(owners.c_str()), *c.owners) << "the drag did not happen as meant";
+    }
   }
 }
 
