@@ -183,9 +183,9 @@ std::optional<std::vector<WorkspaceKey>> decodeShownWorkspaces(std::string text)
   return shown;
 }
 
-std::optional<Session> readSession(const std::optional<Client>& active,
-                                   const std::optional<std::vector<Client>>& clients,
-                                   const std::optional<std::vector<WorkspaceKey>>& shownWorkspaces) {
+std::optional<Session> readSession(
+    const std::optional<Client>& active, const std::optional<std::vector<Client>>& clients,
+    const std::optional<std::vector<WorkspaceKey>>& shownWorkspaces) {
   if (!clients || !shownWorkspaces) return std::nullopt;
   Session session;
   for (const Client& c : *clients) {

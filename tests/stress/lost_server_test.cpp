@@ -353,7 +353,6 @@ TEST(FrozenServer, SentryEndsADragWhenTheServerStopsAndReportsDragsOnceItResumes
   EXPECT_EQ(end.err, "");
 }
 
-
 // A server that answers late (a busy Xwayland: a pause well under a second) is not a lost one:
 // the drag taken while it was slow is reported, and a drag under way is not cut short.
 struct SlowServerCase {
@@ -402,10 +401,11 @@ TEST_P(SlowServer, DragIsReportedWholeAcrossAPause) {
   EXPECT_EQ(end.err, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pause, SlowServer,
-    testing::Values(SlowServerCase{"before_the_drag_is_taken", false},
-                    SlowServerCase{"during_a_reported_drag", true}),
-    [](const testing::TestParamInfo<SlowServerCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pause, SlowServer,
+                         testing::Values(SlowServerCase{"before_the_drag_is_taken", false},
+                                         SlowServerCase{"during_a_reported_drag", true}),
+                         [](const testing::TestParamInfo<SlowServerCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace

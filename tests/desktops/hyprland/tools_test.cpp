@@ -43,9 +43,9 @@ std::string whyNotReady = "the virtual machine did not start";
 // A script as the test user in the session.
 hyprlandtest::GuestResult asUser(const std::string& command,
                                  std::chrono::seconds timeout = std::chrono::seconds(30)) {
-  return agent.run("exec setpriv --reuid=" + session.env["HYPR_UID"] + " --regid=" +
-                       session.env["HYPR_UID"] + " --init-groups env -i " + userEnv + " sh -c " +
-                       shellQuoted(command),
+  return agent.run("exec setpriv --reuid=" + session.env["HYPR_UID"] +
+                       " --regid=" + session.env["HYPR_UID"] + " --init-groups env -i " + userEnv +
+                       " sh -c " + shellQuoted(command),
                    timeout);
 }
 
@@ -58,6 +58,22 @@ std::string spawn(const std::string& command) {
 
 bool hyprctl(const std::string& args) { return asUser("hyprctl " + args).status == 0; }
 
+// A dispatcher in each generation's words: up to 0.56 a name and its arguments, from 0.57 a Lua
+// dispatcher (the old words are refused there).
+bool dispatch(const std::string& upTo056, const std::string& from057) {
+  return hyprctl("dispatch " + (generation() == "0.56" ? upTo056 : shellQuoted(from057)));
+}
+
+bool toWorkspace(int n) {
+  return dispatch("workspace " + std::to_string(n),
+                  "hl.dsp.focus({ workspace = " + std::to_string(n) + " })");
+}
+
+// The window a selector names ("pid:42", "address:0x..."), the same words in both.
+bool focusWindow(const std::string& window) {
+  return dispatch("focuswindow " + window, "hl.dsp.focus({ window = \"" + window + "\" })");
+}
+
 // Until the pid's window is the active one and Hyprland's client list has it mapped, then a
 // moment for it to be drawn: the probe asks a desktop at rest.
 std::string activePid();
@@ -65,6 +81,13 @@ bool settledOn(const std::string& pid);
 
 nlohmann::json hyprJson(const std::string& what) {
   return nlohmann::json::parse(asUser("hyprctl -j " + what).out, nullptr, false);
+}
+
+// Whether the first monitor shows its special workspace: its name is empty while none is open
+// (0.56 also gives it id 0; 0.57 no id at all).
+bool specialShown(const nlohmann::json& monitors) {
+  return monitors.is_array() && !monitors.empty() &&
+         !monitors[0]["specialWorkspace"].value("name", "").empty();
 }
 
 std::string activePid() {
@@ -84,10 +107,9 @@ std::vector<Client> clients() {
   nlohmann::json list = hyprJson("clients");
   if (!list.is_array()) return out;
   for (const auto& c : list)
-    out.push_back({c.value("address", ""), std::to_string(c.value("pid", 0LL)), c.value("title", ""),
-                   c["at"][0].get<int>(),
-                   c["at"][1].get<int>(), c["size"][0].get<int>(), c["size"][1].get<int>(),
-                   c.value("xwayland", false)});
+    out.push_back({c.value("address", ""), std::to_string(c.value("pid", 0LL)),
+                   c.value("title", ""), c["at"][0].get<int>(), c["at"][1].get<int>(),
+                   c["size"][0].get<int>(), c["size"][1].get<int>(), c.value("xwayland", false)});
   return out;
 }
 
@@ -126,7 +148,8 @@ class ToolsUnderHyprland : public testing::Test {
     }
     const auto booted = std::chrono::steady_clock::now();
     const std::string runtime = "/run/user/" + session.env["HYPR_UID"];
-    // Hyprland's first answer comes 10 to 20 s after its start under emulation, more on a busy host.
+    // Hyprland's first answer comes 10 to 20 s after its start under emulation, more on a busy
+    // host.
     std::string env;
     for (int i = 0; i < 60 && env.empty(); ++i) {
       env = agent.run("cat " + runtime + "/clients.env 2>/dev/null").out;
@@ -195,7 +218,7 @@ TEST_F(ToolsUnderHyprland, ProbeNamesWhatIsInFront) {
        true},
       {"the lie: the X11 app focused, then an empty workspace",
        [&] {
-         EXPECT_TRUE(hyprctl("dispatch workspace 2"));
+         EXPECT_TRUE(toWorkspace(2));
          EXPECT_TRUE(waitFor([] { return activePid().empty(); }));
          return "";
        },
@@ -209,55 +232,56 @@ TEST_F(ToolsUnderHyprland, ProbeNamesWhatIsInFront) {
        true},
       {"fullscreen",
        [&] {
-         EXPECT_TRUE(hyprctl("dispatch fullscreen 0"));
+         EXPECT_TRUE(dispatch("fullscreen 0", "hl.dsp.window.fullscreen()"));
          return "/usr/bin/foot";
        },
        true},
       {"floating",
        [&] {
-         EXPECT_TRUE(hyprctl("dispatch fullscreen 0"));
-         EXPECT_TRUE(hyprctl("dispatch togglefloating"));
+         EXPECT_TRUE(dispatch("fullscreen 0", "hl.dsp.window.fullscreen()"));
+         EXPECT_TRUE(dispatch("togglefloating", "hl.dsp.window.float({ action = \"toggle\" })"));
          return "/usr/bin/foot";
        },
        true},
       {"pinned, its only window: kept above the others",
        [&] {
-         EXPECT_TRUE(hyprctl("dispatch pin"));
+         EXPECT_TRUE(dispatch("pin", "hl.dsp.window.pin()"));
          return "/usr/bin/foot";
        },
        false},
       {"on the special workspace, shown",
        [&] {
-         EXPECT_TRUE(hyprctl("dispatch pin"));
-         EXPECT_TRUE(hyprctl("dispatch movetoworkspace special"));
+         EXPECT_TRUE(dispatch("pin", "hl.dsp.window.pin()"));
+         EXPECT_TRUE(dispatch("movetoworkspace special",
+                              "hl.dsp.window.move({ workspace = \"special\" })"));
          EXPECT_TRUE(waitFor([] {
            nlohmann::json m = hyprJson("monitors");
-           return m.is_array() && !m.empty() && m[0]["specialWorkspace"]["id"].get<long long>() != 0;
+           return specialShown(m);
          })) << "the special workspace not shown";
          return "/usr/bin/foot";
        },
        true},
       {"the special workspace hidden again",
        [&] {
-         EXPECT_TRUE(hyprctl("dispatch togglespecialworkspace"));
+         EXPECT_TRUE(dispatch("togglespecialworkspace", "hl.dsp.workspace.toggle_special()"));
          EXPECT_TRUE(waitFor([] {
            nlohmann::json m = hyprJson("monitors");
-           return m.is_array() && !m.empty() && m[0]["specialWorkspace"]["id"].get<long long>() == 0;
+           return m.is_array() && !m.empty() && !specialShown(m);
          }));
          return "";
        },
        false},
       {"the X11 app on another workspace, back to it",
        [&] {
-         EXPECT_TRUE(hyprctl("dispatch workspace 1"));
-         EXPECT_TRUE(hyprctl("dispatch focuswindow pid:" + xterm));
+         EXPECT_TRUE(toWorkspace(1));
+         EXPECT_TRUE(focusWindow("pid:" + xterm));
          EXPECT_TRUE(waitFor([&] { return activePid() == xterm; }));
          return "/usr/bin/xterm";
        },
        true},
       {"a small focused window with a big sibling",
        [&] {
-         EXPECT_TRUE(hyprctl("dispatch workspace 3"));
+         EXPECT_TRUE(toWorkspace(3));
          std::string server = spawn("foot --server");
          std::this_thread::sleep_for(1s);
          spawn("footclient");
@@ -268,8 +292,9 @@ TEST_F(ToolsUnderHyprland, ProbeNamesWhatIsInFront) {
            for (const Client& c : clients()) windows += c.pid == server;
            return windows == 2;
          }));
-         EXPECT_TRUE(hyprctl("dispatch togglefloating"));
-         EXPECT_TRUE(hyprctl("dispatch resizeactive exact 40 40"));
+         EXPECT_TRUE(dispatch("togglefloating", "hl.dsp.window.float({ action = \"toggle\" })"));
+         EXPECT_TRUE(
+             dispatch("resizeactive exact 40 40", "hl.dsp.window.resize({ x = 40, y = 40 })"));
          EXPECT_TRUE(waitFor([&] {
            nlohmann::json a = hyprJson("activewindow");
            return a.is_object() && a.contains("size") && a["size"][0].get<int>() < 60;
@@ -279,11 +304,11 @@ TEST_F(ToolsUnderHyprland, ProbeNamesWhatIsInFront) {
        true},
       {"an X11 client naming another process in _NET_WM_PID",
        [&] {
-         EXPECT_TRUE(hyprctl("dispatch workspace 4"));
+         EXPECT_TRUE(toWorkspace(4));
          std::string other = spawn("sleep 1000");
          // The client keeps its window while its input stays open.
-         spawn("sh -c " + shellQuoted("sleep 100000 | " + insideWindowClient + " --wm-pid " + other +
-                                      " --size 400x300"));
+         spawn("sh -c " + shellQuoted("sleep 100000 | " + insideWindowClient + " --wm-pid " +
+                                      other + " --size 400x300"));
          EXPECT_TRUE(waitFor([&] { return !activePid().empty(); }));
          std::printf("Hyprland names %s for the forging client\n",
                      activePid() == other ? "the other process" : "the client");
@@ -297,14 +322,16 @@ TEST_F(ToolsUnderHyprland, ProbeNamesWhatIsInFront) {
 // A socket the probe must not trust, or none at all: it reads X11 through Xwayland instead, where
 // the X11 app is in front.
 TEST_F(ToolsUnderHyprland, ProbeTrustsOnlyTheSessionsOwnSocket) {
-  ASSERT_TRUE(hyprctl("dispatch workspace 5"));
+  ASSERT_TRUE(toWorkspace(5));
   std::string xterm = spawn("xterm -geometry 80x24 -e sh");
   ASSERT_TRUE(waitFor([&] { return activePid() == xterm; }));
   const std::string runtime = "/run/user/" + session.env["HYPR_UID"];
-  const std::string real = runtime + "/hypr/" + trimmed(asUser("echo $HYPRLAND_INSTANCE_SIGNATURE").out);
+  const std::string real =
+      runtime + "/hypr/" + trimmed(asUser("echo $HYPRLAND_INSTANCE_SIGNATURE").out);
   // Another user's directory holding Hyprland's own socket.
-  ASSERT_EQ(agent.run("mkdir -p " + runtime + "/hypr/squat && ln -f " + real + "/.socket.sock " +
-                      runtime + "/hypr/squat/.socket.sock && chown 65534 " + runtime + "/hypr/squat")
+  ASSERT_EQ(agent
+                .run("mkdir -p " + runtime + "/hypr/squat && ln -f " + real + "/.socket.sock " +
+                     runtime + "/hypr/squat/.socket.sock && chown 65534 " + runtime + "/hypr/squat")
                 .status,
             0);
   struct Case {
@@ -339,8 +366,10 @@ TEST_F(ToolsUnderHyprland, ProbeOutlastsAStoppedCompositor) {
 // for as long as the guest needs to show it (20 s at most): each poll here would cost a process
 // start under emulation.
 bool guestWaitsFor(const std::string& condition) {
-  return asUser("i=0; until " + condition + "; do i=$((i+1)); [ $i -ge 200 ] && exit 1; "
-                "sleep 0.1; done", 60s)
+  return asUser("i=0; until " + condition +
+                    "; do i=$((i+1)); [ $i -ge 200 ] && exit 1; "
+                    "sleep 0.1; done",
+                60s)
              .status == 0;
 }
 
@@ -353,10 +382,12 @@ bool pointerTo(int x, int y, bool x11) {
   monitor.moveTo(x, y, kWidth, kHeight);
   // The tablet's scale may land a pixel short.
   auto near = [](int v) {
-    return "(" + std::to_string(v - 1) + "|" + std::to_string(v) + "|" + std::to_string(v + 1) + ")";
+    return "(" + std::to_string(v - 1) + "|" + std::to_string(v) + "|" + std::to_string(v + 1) +
+           ")";
   };
   std::string seen = "hyprctl cursorpos | grep -qxE '" + near(x) + ", " + near(y) + "'";
-  if (x11) seen += " && xdotool getmouselocation | grep -qE '^x:" + near(x) + " y:" + near(y) + " '";
+  if (x11)
+    seen += " && xdotool getmouselocation | grep -qE '^x:" + near(x) + " y:" + near(y) + " '";
   return guestWaitsFor(seen);
 }
 
@@ -395,7 +426,7 @@ void click(int x, int y) {
 }
 
 TEST_F(ToolsUnderHyprland, SentryReportsX11DragsOnly) {
-  ASSERT_TRUE(hyprctl("dispatch workspace 6"));
+  ASSERT_TRUE(toWorkspace(6));
   // gtk3-demo's clipboard dialog: its first image icon, a drag source, near the bottom left.
   auto dialogOf = [](const std::string& backend, int x) {
     std::string pid = spawn("env GDK_BACKEND=" + backend + " gtk3-demo --run clipboard");
@@ -406,23 +437,29 @@ TEST_F(ToolsUnderHyprland, SentryReportsX11DragsOnly) {
       for (const Client& c : clients())
         if (c.pid == pid && c.title == "Clipboard") dialog = c;
       if (!dialog) return false;
-      hyprctl("dispatch setfloating address:" + dialog->address);
-      hyprctl("dispatch movewindowpixel exact " + std::to_string(x) + " 20,address:" + dialog->address);
+      dispatch("setfloating address:" + dialog->address,
+               "hl.dsp.window.float({ action = \"enable\", window = \"address:" + dialog->address +
+                   "\" })");
+      dispatch("movewindowpixel exact " + std::to_string(x) + " 20,address:" + dialog->address,
+               "hl.dsp.window.move({ x = " + std::to_string(x) +
+                   ", y = 20, window = \"address:" + dialog->address + "\" })");
       for (const Client& c : clients())
         if (c.address == dialog->address) dialog = c;
       return dialog->x == x;
-    })) << backend << " dialog not placed";
+    })) << backend
+        << " dialog not placed";
     return dialog.value_or(Client{});
   };
   const Client x11 = dialogOf("x11", 0);
   const Client native = dialogOf("wayland", 460);
   // The dialog raised and focused first: the two dialogs and the demos' windows overlap.
   auto sourceOf = [](const Client& c) {
-    hyprctl("dispatch focuswindow address:" + c.address);
+    focusWindow("address:" + c.address);
     EXPECT_TRUE(waitFor([&] {
       nlohmann::json a = hyprJson("activewindow");
       return a.is_object() && a.value("address", "") == c.address;
-    })) << c.title << " not focused";
+    })) << c.title
+        << " not focused";
     return std::pair{c.x + 22, c.y + c.height - 28};
   };
   struct Case {
@@ -457,15 +494,18 @@ TEST_F(ToolsUnderHyprland, SentryReportsX11DragsOnly) {
     SCOPED_TRACE(c.name);
     // The sentry's and the watch's input stay open while a sleep holds the pipe; its end ends
     // them. The watch says "ready" once it watches.
-    ASSERT_EQ(asUser(std::string("rm -f /tmp/dp-sentry.in ") + kSentryOut + " " + kOwnersOut +
-                     "; mkfifo /tmp/dp-sentry.in; "
-                     "setsid sh -c 'exec " + insideSentry + " </tmp/dp-sentry.in >" + kSentryOut +
-                     " 2>/tmp/dp-sentry.err' & echo $! >/tmp/dp-sentry.pid; "
-                     "setsid sh -c 'exec " + insideOwnerWatch + " </tmp/dp-sentry.in >" +
-                     kOwnersOut + " 2>&1' & "
-                     "setsid sh -c 'exec sleep 1000 >/tmp/dp-sentry.in' & echo $! >/tmp/dp-sentry.holder")
-                  .status,
-              0);
+    ASSERT_EQ(
+        asUser(std::string("rm -f /tmp/dp-sentry.in ") + kSentryOut + " " + kOwnersOut +
+               "; mkfifo /tmp/dp-sentry.in; "
+               "setsid sh -c 'exec " +
+               insideSentry + " </tmp/dp-sentry.in >" + kSentryOut +
+               " 2>/tmp/dp-sentry.err' & echo $! >/tmp/dp-sentry.pid; "
+               "setsid sh -c 'exec " +
+               insideOwnerWatch + " </tmp/dp-sentry.in >" + kOwnersOut +
+               " 2>&1' & "
+               "setsid sh -c 'exec sleep 1000 >/tmp/dp-sentry.in' & echo $! >/tmp/dp-sentry.holder")
+            .status,
+        0);
     ASSERT_TRUE(guestWaitsFor(std::string("grep -q ready ") + kOwnersOut)) << "no watch";
     std::this_thread::sleep_for(1s);  // the sentry connected and watching
     c.act();
@@ -474,8 +514,9 @@ TEST_F(ToolsUnderHyprland, SentryReportsX11DragsOnly) {
     }
     asUser("kill $(cat /tmp/dp-sentry.holder)");
     // Ended: gone, or a zombie the guest's first process has not reaped.
-    EXPECT_TRUE(guestWaitsFor("p=$(cat /tmp/dp-sentry.pid); [ ! -e /proc/$p ] || "
-                              "grep -q '^State:.*Z' /proc/$p/status"))
+    EXPECT_TRUE(
+        guestWaitsFor("p=$(cat /tmp/dp-sentry.pid); [ ! -e /proc/$p ] || "
+                      "grep -q '^State:.*Z' /proc/$p/status"))
         << "the sentry outlived its input";
     EXPECT_EQ(asUser(std::string("cat ") + kSentryOut).out, c.output);
     EXPECT_EQ(asUser("cat /tmp/dp-sentry.err").out, "");
