@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <sstream>
 #include <thread>
 
 namespace hyprlandtest {
@@ -103,12 +104,30 @@ std::string shellQuoted(const std::string& text) {
   return out + "'";
 }
 
+std::string sessionEnvironment(GuestAgent& agent, const std::string& uid,
+                               std::chrono::seconds timeout) {
+  const std::string file = "/run/user/" + uid + "/clients.env";
+  const std::string seconds = std::to_string(timeout.count());
+  GuestResult r = agent.run("timeout " + seconds + " sh -c 'until [ -s " + file +
+                                " ]; do sleep 0.1; done' && cat " + file,
+                            timeout + std::chrono::seconds(10));
+  std::string quoted;
+  std::istringstream lines(r.status == 0 ? r.out : "");
+  for (std::string line; std::getline(lines, line);)
+    for (const char* key : {"WAYLAND_DISPLAY=", "DISPLAY=", "HYPRLAND_INSTANCE_SIGNATURE=",
+                            "XDG_RUNTIME_DIR=", "HOME=", "PATH=", "USER=", "LANG="})
+      if (line.rfind(key, 0) == 0) quoted += shellQuoted(line) + " ";
+  return quoted;
+}
+
 bool GuestAgent::connect(const std::string& socketPath, std::chrono::seconds timeout) {
   const auto deadline = Clock::now() + timeout;
   while (Clock::now() < deadline) {
     if (fd_ < 0) fd_ = connectUnix(socketPath);
     if (fd_ >= 0) {
-      GuestResult r = run("echo up", std::chrono::seconds(5));
+      // Sent again every second: one sent before the guest opened its console is lost, and an
+      // answer that comes late is passed over by the next.
+      GuestResult r = run("echo up", std::chrono::seconds(1));
       if (r.status == 0 && r.out == "up\n") return true;
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));

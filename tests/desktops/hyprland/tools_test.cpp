@@ -11,7 +11,6 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <thread>
 
 #include "guest.h"
@@ -147,27 +146,12 @@ class ToolsUnderHyprland : public testing::Test {
       return;
     }
     const auto booted = std::chrono::steady_clock::now();
-    const std::string runtime = "/run/user/" + session.env["HYPR_UID"];
     // Hyprland's first answer comes 10 to 20 s after its start under emulation, more on a busy
     // host.
-    std::string env;
-    for (int i = 0; i < 60 && env.empty(); ++i) {
-      env = agent.run("cat " + runtime + "/clients.env 2>/dev/null").out;
-      if (env.empty()) std::this_thread::sleep_for(2s);
-    }
-    if (env.empty()) {
+    userEnv = hyprlandtest::sessionEnvironment(agent, session.env["HYPR_UID"], 120s);
+    if (userEnv.empty()) {
       whyNotReady = "Hyprland did not start: " + agent.run("tail -n 20 /run/hyprland.log").out;
       return;
-    }
-    std::istringstream lines(env);
-    for (std::string line; std::getline(lines, line);) {
-      auto eq = line.find('=');
-      if (eq == std::string::npos) continue;
-      const std::string key = line.substr(0, eq);
-      if (key == "WAYLAND_DISPLAY" || key == "DISPLAY" || key == "HYPRLAND_INSTANCE_SIGNATURE" ||
-          key == "XDG_RUNTIME_DIR" || key == "HOME" || key == "PATH" || key == "USER" ||
-          key == "LANG")
-        userEnv += shellQuoted(line) + " ";
     }
     const std::string guestDir = session.env["HYPR_GUEST_DIR"];
     const testsupport::ToolsInside tools = testsupport::copyToolsIntoSession(session, guestDir);
