@@ -48,6 +48,17 @@ hyprlandtest::GuestResult asUser(const std::string& command,
                    timeout);
 }
 
+// Until the condition (sh, as the user) holds in the guest, polled there every tenth of a second,
+// for as long as the guest needs to show it (20 s at most): each poll here would cost a process
+// start under emulation.
+bool guestWaitsFor(const std::string& condition) {
+  return asUser("i=0; until " + condition +
+                    "; do i=$((i+1)); [ $i -ge 200 ] && exit 1; "
+                    "sleep 0.1; done",
+                60s)
+             .status == 0;
+}
+
 // Starts a program as the user, detached; its pid.
 std::string spawn(const std::string& command) {
   return trimmed(asUser("setsid sh -c " + shellQuoted("exec " + command) +
@@ -267,7 +278,8 @@ TEST_F(ToolsUnderHyprland, ProbeNamesWhatIsInFront) {
        [&] {
          EXPECT_TRUE(toWorkspace(3));
          std::string server = spawn("foot --server");
-         std::this_thread::sleep_for(1s);
+         EXPECT_TRUE(guestWaitsFor("[ -S \"$XDG_RUNTIME_DIR/foot-$WAYLAND_DISPLAY.sock\" ]"))
+             << "no foot server";
          spawn("footclient");
          EXPECT_TRUE(waitFor([&] { return activePid() == server; })) << "footclient not focused";
          spawn("footclient");
@@ -346,17 +358,6 @@ TEST_F(ToolsUnderHyprland, ProbeOutlastsAStoppedCompositor) {
   EXPECT_LT(took, 4s) << "the requests' deadline did not hold (the agent's round trip included)";
 }
 
-// Until the condition (sh, as the user) holds in the guest, polled there every tenth of a second,
-// for as long as the guest needs to show it (20 s at most): each poll here would cost a process
-// start under emulation.
-bool guestWaitsFor(const std::string& condition) {
-  return asUser("i=0; until " + condition +
-                    "; do i=$((i+1)); [ $i -ge 200 ] && exit 1; "
-                    "sleep 0.1; done",
-                60s)
-             .status == 0;
-}
-
 // The pointer moved to (x, y) and seen there by Hyprland, and with x11 by Xwayland too (its
 // clients read it there). Each input event comes after the ones before it, so a move seen is a
 // press or release before it seen too: on two emulated cores Hyprland's input runs seconds
@@ -412,8 +413,10 @@ void click(int x, int y) {
 TEST_F(ToolsUnderHyprland, SentryReportsX11DragsOnly) {
   ASSERT_TRUE(toWorkspace(6));
   // gtk3-demo's clipboard dialog: its first image icon, a drag source, near the bottom left.
-  auto dialogOf = [](const std::string& backend, int x) {
-    std::string pid = spawn("env GDK_BACKEND=" + backend + " gtk3-demo --run clipboard");
+  // Both started at once: each takes many seconds under emulation.
+  const std::string x11Pid = spawn("env GDK_BACKEND=x11 gtk3-demo --run clipboard");
+  const std::string nativePid = spawn("env GDK_BACKEND=wayland gtk3-demo --run clipboard");
+  auto dialogOf = [](const std::string& pid, int x) {
     // The demo's own window comes too: the dialog is the one titled Clipboard.
     std::optional<Client> dialog;
     EXPECT_TRUE(waitFor([&] {
@@ -430,12 +433,12 @@ TEST_F(ToolsUnderHyprland, SentryReportsX11DragsOnly) {
       for (const Client& c : clients())
         if (c.address == dialog->address) dialog = c;
       return dialog->x == x;
-    })) << backend
-        << " dialog not placed";
+    })) << "the dialog of "
+        << pid << " not placed";
     return dialog.value_or(Client{});
   };
-  const Client x11 = dialogOf("x11", 0);
-  const Client native = dialogOf("wayland", 460);
+  const Client x11 = dialogOf(x11Pid, 0);
+  const Client native = dialogOf(nativePid, 460);
   // The dialog raised and focused first: the two dialogs and the demos' windows overlap.
   auto sourceOf = [](const Client& c) {
     focusWindow("address:" + c.address);
