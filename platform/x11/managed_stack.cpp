@@ -27,8 +27,8 @@ std::optional<ManagedStack> managedStack(platform::posix::Deadline deadline) {
   SocketCutAtDeadline cut(session->connection, deadline);
   xcb_connection_t* conn = session->connection.conn;
   const xcb_window_t root = session->connection.root;
-  const xcb_get_property_cookie_t stackingAsked = requestProperty(
-      conn, root, session->atoms.clientListStacking, XCB_ATOM_WINDOW, kMaxStacked);
+  const xcb_get_property_cookie_t stackingAsked =
+      requestProperty(conn, root, session->atoms.clientListStacking, XCB_ATOM_WINDOW, kMaxStacked);
   const xcb_get_property_cookie_t activeAsked =
       requestProperty(conn, root, session->atoms.activeWindow, XCB_ATOM_WINDOW, 1);
   PropertyReply stacking = awaitProperty(conn, stackingAsked);

@@ -516,14 +516,14 @@ void probeNamesWhatIsInFront(const std::function<ChildResult()>& probe) {
   // An X11 process's other window than the active one: the module names every X11 window, KWin 5
   // shows the script their ids, and on KWin 6 the probe finds them in Xwayland's stacking list by
   // the places the script gives.
-  cases.push_back({"one process: a big window on screen, a small one active",
-                   [&] {
-                     clients.push_back(
-                         startWindowClient("self", 2, {"--size", "400x300", "--size", "30x30"}));
-                     activateX11(clients.back().windows.back(), clients.back().pid());
-                     return clientPath;
-                   },
-                   true});
+  cases.push_back(
+      {"one process: a big window on screen, a small one active",
+       [&] {
+         clients.push_back(startWindowClient("self", 2, {"--size", "400x300", "--size", "30x30"}));
+         activateX11(clients.back().windows.back(), clients.back().pid());
+         return clientPath;
+       },
+       true});
   testsupport::runProbeCases(cases, probe);
   for (WindowClient& client : clients) testsupport::finishChild(client.child, 5s);
 }

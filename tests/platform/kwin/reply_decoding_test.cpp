@@ -97,9 +97,11 @@ TEST(KwinDecoding, OnlyTheExactShapeWithOurTokenIsAnAnswer) {
       {"width_string", [](json& a) { a["windows"][0]["width"] = "800"; }, false},
       {"height_missing", [](json& a) { a["windows"][0].erase("height"); }, false},
       {"root_array", [](json& a) { a = json::array({a}); }, false},
-      {"an_x11_window", [](json& a) { a["windows"][0]["x11"] = true, a["windows"][0]["x11Window"] = 4194316; },
+      {"an_x11_window",
+       [](json& a) { a["windows"][0]["x11"] = true, a["windows"][0]["x11Window"] = 4194316; },
        true},
-      {"x11_id_largest", [](json& a) { a["windows"][0]["x11"] = true, a["windows"][0]["x11Window"] = 4294967295LL; },
+      {"x11_id_largest",
+       [](json& a) { a["windows"][0]["x11"] = true, a["windows"][0]["x11Window"] = 4294967295LL; },
        true},
       {"one_active", [](json& a) { a["windows"][1]["active"] = true; }, true},
       {"two_active",
@@ -107,12 +109,13 @@ TEST(KwinDecoding, OnlyTheExactShapeWithOurTokenIsAnAnswer) {
       {"active_missing", [](json& a) { a["windows"][0].erase("active"); }, false},
       {"x11_missing", [](json& a) { a["windows"][0].erase("x11"); }, false},
       {"x11_id_missing", [](json& a) { a["windows"][0].erase("x11Window"); }, false},
-      {"x11_id_string", [](json& a) { a["windows"][0]["x11"] = true, a["windows"][0]["x11Window"] = "5"; },
-       false},
-      {"x11_id_negative", [](json& a) { a["windows"][0]["x11"] = true, a["windows"][0]["x11Window"] = -5; },
-       false},
+      {"x11_id_string",
+       [](json& a) { a["windows"][0]["x11"] = true, a["windows"][0]["x11Window"] = "5"; }, false},
+      {"x11_id_negative",
+       [](json& a) { a["windows"][0]["x11"] = true, a["windows"][0]["x11Window"] = -5; }, false},
       {"x11_id_past_32_bits",
-       [](json& a) { a["windows"][0]["x11"] = true, a["windows"][0]["x11Window"] = 4294967296LL; }, false},
+       [](json& a) { a["windows"][0]["x11"] = true, a["windows"][0]["x11Window"] = 4294967296LL; },
+       false},
       {"x11_id_on_a_native_window", [](json& a) { a["windows"][0]["x11Window"] = 5; }, false},
       {"x11_places", [](json& a) { placed(a, 0, 2), placed(a, 1, 0); }, true},
       {"x11_place_and_id",
@@ -246,10 +249,18 @@ TEST(KwinStackedIds, PlacesAreNamedByXwaylandsList) {
   const std::vector<kwin::KwinWindow> front = {placedX11(2, true), placedX11(0), placedX11(1)};
   const std::vector<std::uint32_t> none = {0, 0, 0};
   const StackCase cases[] = {
-      {"the list as KWin had it", front, 3, Stack{abc, 0xc00001},
-       {0xc00001, 0xa00001, 0xb00001}, true},
-      {"a window without a place keeps none", {placedX11(1, true), x11(0)}, 2,
-       Stack{{0xa00001, 0xb00001}, 0xb00001}, {0xb00001, 0}, true},
+      {"the list as KWin had it",
+       front,
+       3,
+       Stack{abc, 0xc00001},
+       {0xc00001, 0xa00001, 0xb00001},
+       true},
+      {"a window without a place keeps none",
+       {placedX11(1, true), x11(0)},
+       2,
+       Stack{{0xa00001, 0xb00001}, 0xb00001},
+       {0xb00001, 0},
+       true},
       {"a window mapped since", front, 3, Stack{{0xa00001, 0xb00001, 0xc00001, 0xd00001}, 0xc00001},
        none, true},
       {"a window closed since", front, 3, Stack{{0xa00001, 0xc00001}, 0xc00001}, none, true},
@@ -259,12 +270,24 @@ TEST(KwinStackedIds, PlacesAreNamedByXwaylandsList) {
        none, true},
       {"a list naming no window", front, 3, Stack{{0, 0xb00001, 0xc00001}, 0xc00001}, none, true},
       {"Xwayland silent", front, 3, std::nullopt, none, true},
-      {"an id from KWin (5): not asked", {x11(0xc00001, true), placedX11(0)}, 2,
-       Stack{abc, 0xc00001}, {0xc00001, 0}, false},
-      {"the active window without a place: not asked", {x11(0, true), placedX11(0)}, 1,
-       Stack{{0xa00001}, 0xa00001}, {0, 0}, false},
-      {"a native window in front: not asked", {native(true), placedX11(0)}, 1,
-       Stack{{0xa00001}, 0xa00001}, {0, 0}, false},
+      {"an id from KWin (5): not asked",
+       {x11(0xc00001, true), placedX11(0)},
+       2,
+       Stack{abc, 0xc00001},
+       {0xc00001, 0},
+       false},
+      {"the active window without a place: not asked",
+       {x11(0, true), placedX11(0)},
+       1,
+       Stack{{0xa00001}, 0xa00001},
+       {0, 0},
+       false},
+      {"a native window in front: not asked",
+       {native(true), placedX11(0)},
+       1,
+       Stack{{0xa00001}, 0xa00001},
+       {0, 0},
+       false},
   };
   for (const StackCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -287,12 +310,14 @@ TEST(KwinStackedIds, NamedWindowsAreOwnedByTheServersWord) {
   kwin::KwinAnswer answer{900, {placedX11(2, true), placedX11(0), placedX11(1)}, 3};
   for (std::size_t i = 0; i < answer.windows.size(); ++i)
     answer.windows[i].width = static_cast<double>(i);
-  kwin::KwinAnswer named = kwin::withStackedIds(
-      answer, [] { return platform::x11::ManagedStack{{0xa00001, 0xb00001, 0xc00001}, 0xc00001}; });
+  kwin::KwinAnswer named = kwin::withStackedIds(answer, [] {
+    return platform::x11::ManagedStack{{0xa00001, 0xb00001, 0xc00001}, 0xc00001};
+  });
   std::vector<std::uint32_t> asked;
   const std::map<std::uint32_t, std::int32_t> server = {
       {0xa00001, 700}, {0xb00001, 800}, {0xc00001, 700}};
-  kwin::KwinAnswer owned = kwin::withServerOwners(named, testsupport::scriptedOwners(server, asked));
+  kwin::KwinAnswer owned =
+      kwin::withServerOwners(named, testsupport::scriptedOwners(server, asked));
   EXPECT_EQ(owned.pid, 700);
   std::vector<std::size_t> kept;
   for (const kwin::KwinWindow& w : owned.windows) kept.push_back(static_cast<std::size_t>(w.width));

@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "list_reading.h"
-#include "platform/platform.h"
 #include "platform/linux_shared/executable_path.h"
+#include "platform/platform.h"
 #include "platform/x11/managed_stack.h"
 #include "platform/x11/probe_session.h"
 #include "platform/x11/server_owners.h"
