@@ -1,8 +1,8 @@
-// The answer's shape: {"token":T,"pid":N,"windows":[{...}]}, each window with every flag as a
-// boolean, opacity a number in [0, 1] or null, width and height numbers in [0, 2^31 - 1],
-// x11Window an integer in [0, 2^32 - 1] (0 unless x11), x11Place null or an integer below
-// x11Stacked (null unless x11, no two alike), x11Stacked an integer in [0, 2^16]; at most one
-// window is the active one.
+// The answer's shape: {"token":T,"pid":N,"windows":[{...}],"x11Stacked":N}, each window with
+// every flag as a boolean, opacity a number in [0, 1] or null, width and height numbers in
+// [0, 2^31 - 1], x11Window an integer in [0, 2^32 - 1] (0 unless x11), x11Place null or an
+// integer below x11Stacked (null unless x11, no two alike), x11Stacked an integer in [0, 2^16];
+// at most one window is the active one.
 // Keys the script does not write are ignored; a missing or mistyped one refuses the whole answer.
 #include "reply_decoding.h"
 
