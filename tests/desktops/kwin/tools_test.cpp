@@ -736,10 +736,10 @@ TEST_F(ModuleUnderKwin, IdleCostsKwinNothing) {
   expectQuietEnd(sentry);
 }
 
-// The probe answered by the module alone: its runtime directory, open to others here, is one the
-// script path refuses to write a script in.
+// The probe answered by the module alone: its runtime directory, which others may write to here, is
+// one the script path refuses to write a script in.
 TEST_F(ModuleUnderKwin, ProbeNamesWhatIsInFront) {
-  runInSession(session, {"sh", "-c", "rm -rf /tmp/dp-open && mkdir -m 0755 /tmp/dp-open"});
+  runInSession(session, {"sh", "-c", "rm -rf /tmp/dp-open && mkdir -m 0777 /tmp/dp-open"});
   probeNamesWhatIsInFront([] {
     return runInSession(session, {"env", "XDG_RUNTIME_DIR=/tmp/dp-open", insideProbe});
   });
