@@ -560,7 +560,7 @@ TEST_F(ToolsUnderWayland, SentryReportsX11DragsOnly) {
 
   for (const SentryCase& c : cases) {
     SCOPED_TRACE(c.name);
-    nativeDragsBegun();  // forget what came before
+    if (nativeWindow) nativeWindow->drain(50ms);  // forget what came before
     Helper watch({insideOwnerWatch});
     ASSERT_TRUE(watch.await("ready")) << watch.seen();
     RunningChild sentry = startInSession(session, {insideSentry});
