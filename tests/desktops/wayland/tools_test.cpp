@@ -35,7 +35,7 @@ std::string generation() { return testsupport::desktopGeneration("weston16"); }
 testsupport::DesktopSession session;
 // Inside the session's root: the copies of the tools and helpers.
 std::string insideProbe, insideSentry, insideNativeWindow, insideWorkspaceSwitch, insidePointer,
-    insideWayfireIpc, insideX11Pointer, insideOwnerWatch, insideWindowClient;
+    insideWayfireIpc, insideX11Pointer, insideOwnerWatch, insideWindowClient, insideSightcheck;
 
 std::string compositor() { return session.env["WAYLAND_COMPOSITOR"]; }
 // weston 16 has neither workspaces nor a virtual pointer; labwc and wayfire have both.
@@ -132,6 +132,7 @@ class ToolsUnderWayland : public testing::Test {
     const testsupport::ToolsInside tools = testsupport::copyToolsIntoSession(session, runtime);
     insideProbe = tools.probe;
     insideSentry = tools.sentry;
+    insideSightcheck = tools.sightcheck;
     insideNativeWindow = copy(NATIVE_WINDOW_PATH, "native_window");
     insideWorkspaceSwitch = copy(WORKSPACE_SWITCH_PATH, "workspace_switch");
     insidePointer = copy(VIRTUAL_POINTER_PATH, "virtual_pointer");
@@ -588,6 +589,18 @@ TEST_F(ToolsUnderWayland, SentryReportsX11DragsOnly) {
     }
   }
   if (!x11App.empty()) kill(std::stoi(x11App), SIGTERM);
+}
+
+// sightcheck tells a host what the cases above show: both tools read Xwayland only. The harness
+// starts no session bus, which it says too.
+TEST_F(ToolsUnderWayland, SightcheckSaysBothReadXwaylandOnly) {
+  ChildResult r = runInSession(session, {insideSightcheck});
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "{\"desktop\":\"x11\",\"platform\":\"linux\",\"probe\":\"x11\",\"reasons\":"
+            "[\"session-bus-unreachable\",\"compositor-through-xwayland\"],\"sentry\":\"x11\","
+            "\"session\":\"wayland\"}\n");
 }
 
 }  // namespace
