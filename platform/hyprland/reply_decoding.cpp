@@ -72,10 +72,27 @@ std::optional<std::int64_t> readInt(const Json& object, const char* key) {
   return v ? readInt(*v) : std::nullopt;
 }
 
-std::optional<std::int64_t> workspaceId(const Json& object, const char* key) {
+// The address when the workspace has one (0.57 on), else its id; an id of the wrong kind refuses
+// either way.
+std::optional<WorkspaceKey> workspaceKey(const Json& object, const char* key) {
   const Json* w = field(object, key);
   if (!w || !w->is_object()) return std::nullopt;
-  return readInt(*w, "id");
+  std::optional<std::int64_t> id;
+  if (const Json* v = field(*w, "id")) {
+    id = readInt(*v);
+    if (!id) return std::nullopt;
+  }
+  if (const Json* address = field(*w, "address")) {
+    if (!address->is_string()) return std::nullopt;
+    return WorkspaceKey{address->get<std::string>()};
+  }
+  if (!id) return std::nullopt;
+  return WorkspaceKey{*id};
+}
+
+// A monitor's special workspace when none is open: id 0 before 0.57, an empty address from it.
+bool namesNoWorkspace(const WorkspaceKey& key) {
+  return key == WorkspaceKey{std::int64_t{0}} || key == WorkspaceKey{std::string()};
 }
 
 // An optional flag: absent is nothing, present of another kind refuses.
@@ -94,7 +111,7 @@ std::optional<Client> readClient(const Json& object) {
   auto xwayland = readBool(object, "xwayland");
   auto floating = readBool(object, "floating");
   auto pid = readInt(object, "pid");
-  auto workspace = workspaceId(object, "workspace");
+  auto workspace = workspaceKey(object, "workspace");
   const Json* size = field(object, "size");
   if (!address || !address->is_string() || address->get_ref<const std::string&>().empty() ||
       !mapped || !hidden || !xwayland || !floating || !pid || !workspace || !size ||
@@ -125,7 +142,7 @@ std::optional<Client> readClient(const Json& object) {
   c.xwayland = *xwayland;
   c.floating = *floating;
   c.pinned = pinned.value_or(false);
-  c.workspaceId = *workspace;
+  c.workspace = *workspace;
   c.width = std::max<std::int64_t>(*width, 0);
   c.height = std::max<std::int64_t>(*height, 0);
   return c;
@@ -151,32 +168,31 @@ std::optional<std::vector<Client>> decodeClients(std::string text) {
   return clients;
 }
 
-std::optional<std::vector<std::int64_t>> decodeShownWorkspaces(std::string text) {
+std::optional<std::vector<WorkspaceKey>> decodeShownWorkspaces(std::string text) {
   std::optional<Json> json = parse(std::move(text));
   if (!json || !json->is_array()) return std::nullopt;
-  std::vector<std::int64_t> shown;
+  std::vector<WorkspaceKey> shown;
   for (const Json& monitor : *json) {
     if (!monitor.is_object()) return std::nullopt;
-    auto active = workspaceId(monitor, "activeWorkspace");
-    auto special = workspaceId(monitor, "specialWorkspace");
+    auto active = workspaceKey(monitor, "activeWorkspace");
+    auto special = workspaceKey(monitor, "specialWorkspace");
     if (!active || !special) return std::nullopt;
-    shown.push_back(*active);
-    // 0 names no special workspace open on that monitor; special ones have negative ids.
-    if (*special != 0) shown.push_back(*special);
+    if (!namesNoWorkspace(*active)) shown.push_back(*active);
+    if (!namesNoWorkspace(*special)) shown.push_back(*special);
   }
   return shown;
 }
 
-std::optional<Session> readSession(const std::optional<Client>& active,
-                                   const std::optional<std::vector<Client>>& clients,
-                                   const std::optional<std::vector<std::int64_t>>& shownWorkspaces) {
+std::optional<Session> readSession(
+    const std::optional<Client>& active, const std::optional<std::vector<Client>>& clients,
+    const std::optional<std::vector<WorkspaceKey>>& shownWorkspaces) {
   if (!clients || !shownWorkspaces) return std::nullopt;
   Session session;
   for (const Client& c : *clients) {
     SessionWindow w;
     w.client = c;
     w.onScreen = c.mapped && !c.hidden &&
-                 (c.pinned || std::ranges::find(*shownWorkspaces, c.workspaceId) !=
+                 (c.pinned || std::ranges::find(*shownWorkspaces, c.workspace) !=
                                   shownWorkspaces->end());
     w.focused = active && c.address == active->address;
     session.windows.push_back(std::move(w));

@@ -5,9 +5,15 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace platform::hyprland {
+
+// A workspace as the replies name it: from Hyprland 0.57 on by its address (named and special
+// workspaces have no id there any more), before that by its id. Both names come from one
+// Hyprland, so they compare with each other; a name of one kind never equals one of the other.
+using WorkspaceKey = std::variant<std::int64_t, std::string>;
 
 // A client (a toplevel window) as Hyprland describes it.
 struct Client {
@@ -23,7 +29,7 @@ struct Client {
   // that do not say.
   std::optional<bool> visible;
   std::optional<bool> acceptsInput;
-  std::int64_t workspaceId = 0;
+  WorkspaceKey workspace;
   std::int64_t width = 0;
   std::int64_t height = 0;
 };
@@ -37,7 +43,7 @@ std::optional<std::vector<Client>> decodeClients(std::string text);
 
 // The workspaces the monitors show: each one's active workspace, and its special workspace while
 // that is open. Nothing unless the text is one array of monitors with those fields.
-std::optional<std::vector<std::int64_t>> decodeShownWorkspaces(std::string text);
+std::optional<std::vector<WorkspaceKey>> decodeShownWorkspaces(std::string text);
 
 struct SessionWindow {
   Client client;
@@ -59,6 +65,6 @@ struct Session {
 // active window counts only when the client list holds it on screen.
 std::optional<Session> readSession(const std::optional<Client>& active,
                                    const std::optional<std::vector<Client>>& clients,
-                                   const std::optional<std::vector<std::int64_t>>& shownWorkspaces);
+                                   const std::optional<std::vector<WorkspaceKey>>& shownWorkspaces);
 
 }  // namespace platform::hyprland

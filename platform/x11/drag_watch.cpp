@@ -29,9 +29,11 @@ constexpr std::int64_t kReconnectPauseNs = kNsPerSecond;
 // failed to send one. Each question wakes an idle sentry twice (the tick, the reply), so every
 // two seconds keeps it at one wake-up a second.
 constexpr std::int64_t kRecheckNs = 2 * kNsPerSecond;
-// A server that has not answered by then is taken for lost, so a tick never outlasts the 50 ms
-// between ticks.
+// A tick waits no longer for the server, so that it never outlasts the 50 ms between ticks.
 constexpr std::int64_t kTickWaitNs = 40'000'000;
+// A busy server (a compositor's Xwayland under load) may answer a tick or many late; only one
+// that leaves the buttons' question unanswered this long is taken for stopped.
+constexpr std::int64_t kStoppedAfterNs = kNsPerSecond;
 
 // Core pointer state bits (Button1Mask ... Button3Mask) and where they land in the result. X
 // reports logical buttons, so a left-handed mapping already makes button 1 the primary one.
@@ -55,6 +57,7 @@ void forgetLostLink() {
   drags().lastButtons = 0;
   drags().buttonsStale = true;
   drags().countAtPress.reset();
+  drags().question.reset();
   drags().nextLinkCheckNs = monotonicNowNs() + kReconnectPauseNs;
 }
 
@@ -116,13 +119,9 @@ std::uint64_t buttonsFromState(std::uint16_t state) {
   return buttons;
 }
 
-// The button mask of QueryPointer on the root window: one round trip, within the tick.
-std::uint64_t askButtons() {
-  x11::PipeGuard guard;
-  x11::setWaitDeadline(x11::Deadline{monotonicNowNs() + kTickWaitNs});
-  // Unchecked: a failure arrives in the event queue, which the drain below empties.
-  auto cookie = xcb_query_pointer_unchecked(drags().link.conn, drags().link.root);
-  auto reply = x11::awaitReply(xcb_query_pointer_reply, drags().link.conn, cookie);
+// The server's answer to the buttons' question taken in (nothing: a failed request).
+std::uint64_t takeAnswer(const xcb_query_pointer_reply_t* reply) {
+  drags().question.reset();
   drags().buttonsStale = false;
   // Any press seen so far is over when the primary button reads up. Events that came in with the
   // reply may predate it; if so they only cost one more question, and a press among them is
@@ -130,6 +129,32 @@ std::uint64_t askButtons() {
   if (!reply || !(reply->mask & XCB_BUTTON_MASK_1)) drags().countAtPress.reset();
   drainEvents(false);
   return reply ? buttonsFromState(reply->mask) : 0;
+}
+
+// The button mask of QueryPointer on the root window, awaited within the tick. An answer that
+// comes later is taken on a later tick, with no second question sent meanwhile; until then the
+// last answer stands. Dropping the connection instead would drop the takeovers it brings, and a
+// drag taken while the server was slow would go unseen.
+std::uint64_t askButtons() {
+  x11::PipeGuard guard;
+  x11::setWaitDeadline(x11::Deadline{monotonicNowNs() + kTickWaitNs});
+  if (!drags().question) {
+    // Unchecked: a failure comes back in the answer's place.
+    drags().question = xcb_query_pointer_unchecked(drags().link.conn, drags().link.root).sequence;
+    drags().questionSentNs = monotonicNowNs();
+  }
+  void* reply = nullptr;
+  xcb_generic_error_t* error = nullptr;
+  if (x11::awaitSequenceOrLeaveIt(drags().link.conn, *drags().question, &reply, &error)) {
+    x11::Reply<xcb_generic_error_t> failed(error);
+    x11::Reply<xcb_query_pointer_reply_t> answer(static_cast<xcb_query_pointer_reply_t*>(reply));
+    return takeAnswer(answer.get());
+  }
+  if (monotonicNowNs() - drags().questionSentNs < kStoppedAfterNs) return drags().lastButtons;
+  // Taken for stopped: the mouse reads as up (a reported drag gets its end line) and the press
+  // under way is forgotten, as with a lost server. The question stays out for its resume.
+  drags().countAtPress.reset();
+  return 0;
 }
 
 // The buttons as the server has them, or all up without a server that answers.
@@ -143,10 +168,10 @@ std::uint64_t readButtons() {
   // While all buttons are up and no button event has come since the server said so, the answer
   // is known: an idle tick costs one read of the socket and no round trip.
   std::int64_t now = monotonicNowNs();
-  if (drags().buttonEvents.active && !drags().buttonsStale && drags().lastButtons == 0 &&
-      now - drags().lastAskedNs < kRecheckNs)
+  if (!drags().question && drags().buttonEvents.active && !drags().buttonsStale &&
+      drags().lastButtons == 0 && now - drags().lastAskedNs < kRecheckNs)
     return 0;
-  drags().lastAskedNs = now;
+  if (!drags().question) drags().lastAskedNs = now;
   drags().lastButtons = askButtons();
   if (!x11::isAlive(drags().link)) {
     forgetLostLink();
@@ -164,7 +189,8 @@ std::optional<platform::posix::QuietPeriod> quietPeriod() {
     if (drags().pending) return std::nullopt;
     return platform::posix::QuietPeriod{-1, drags().nextLinkCheckNs};
   }
-  if (!drags().buttonEvents.active || !x11::isAlive(drags().link)) return std::nullopt;
+  if (!drags().buttonEvents.active || drags().question || !x11::isAlive(drags().link))
+    return std::nullopt;
   // Whatever came in since the tick read the buttons must be looked at before sleeping on the
   // socket: an event already read off it would not wake the sleep.
   drainEvents(true);

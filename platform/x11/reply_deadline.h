@@ -24,6 +24,11 @@ Deadline waitDeadline();
 bool awaitSequence(xcb_connection_t* conn, unsigned int sequence, void** reply,
                    xcb_generic_error_t** error);
 
+// The same wait without the mark: a reply not there by the deadline may still be taken later with
+// xcb_poll_for_reply, and the connection's events keep coming meanwhile (the sentry's question).
+bool awaitSequenceOrLeaveIt(xcb_connection_t* conn, unsigned int sequence, void** reply,
+                            xcb_generic_error_t** error);
+
 // One round trip before the deadline. Afterwards every reply and error to the requests sent
 // before it is in libxcb's queue, so reading them (or cached extension data) cannot block.
 bool roundTrip(xcb_connection_t* conn);

@@ -31,6 +31,10 @@ struct DragWatchState {
   std::uint64_t lastButtons = 0;
   bool buttonsStale = true;
   std::int64_t lastAskedNs = 0;
+  // The buttons' question sent and not yet answered, and when it went out: a slow server's answer
+  // is taken on a later tick, the connection (and every event it brings) kept meanwhile.
+  std::optional<unsigned int> question;
+  std::int64_t questionSentNs = 0;
   // What the last reading gave the program.
   std::uint64_t lastAnswer = 0;
   // The takeover count as it stood at the last press that began since the server last said the

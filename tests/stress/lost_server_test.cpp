@@ -353,4 +353,59 @@ TEST(FrozenServer, SentryEndsADragWhenTheServerStopsAndReportsDragsOnceItResumes
   EXPECT_EQ(end.err, "");
 }
 
+// A server that answers late (a busy Xwayland: a pause well under a second) is not a lost one:
+// the drag taken while it was slow is reported, and a drag under way is not cut short.
+struct SlowServerCase {
+  const char* name;
+  bool takenBeforeThePause;  // the drag already reported when the server pauses
+};
+void PrintTo(const SlowServerCase& c, std::ostream* os) { *os << c.name; }
+
+class SlowServer : public testing::TestWithParam<SlowServerCase> {};
+
+TEST_P(SlowServer, DragIsReportedWholeAcrossAPause) {
+  testsupport::XvfbServer server = testsupport::startXvfb();
+  ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+  testsupport::RunningChild sentry = testsupport::startChild(
+      testsupport::toolPath("grabsentry"), stress::asHost({{"DISPLAY", server.display}}));
+  ASSERT_GT(sentry.pid, 0);
+  SentryOutput out{&sentry, {}};
+  auto fixture = testsupport::openDragFixture(server.display);
+  ASSERT_TRUE(fixture);
+  ASSERT_TRUE(dragUntilReported(*fixture, out, 10s)) << "no drag reported before the pause";
+
+  testsupport::pressButton(*fixture, 1);
+  std::this_thread::sleep_for(300ms);  // the press seen on a few ticks
+  if (GetParam().takenBeforeThePause) {
+    testsupport::takeDragSelection(*fixture);
+    ASSERT_EQ(out.next(2s), kStart);
+  }
+  {
+    Frozen frozen(server.pid);
+    std::this_thread::sleep_for(400ms);  // eight ticks unanswered
+  }
+  if (!GetParam().takenBeforeThePause) {
+    testsupport::takeDragSelection(*fixture);
+    EXPECT_EQ(out.next(2s), kStart) << "the drag taken as the server resumed went unseen";
+  } else {
+    EXPECT_EQ(out.next(500ms), "") << "a line for a drag still under way";
+  }
+  testsupport::releaseButton(*fixture, 1);
+  EXPECT_EQ(out.next(2s), kEnd);
+
+  fixture.reset();
+  testsupport::ChildResult end = testsupport::finishChild(sentry, 10s);
+  testsupport::stopXvfb(server);
+  EXPECT_EQ(out.linesOutOfTurn(end.out), 0) << "lines do not alternate from a start line";
+  EXPECT_EQ(end.exitStatus, 0);
+  EXPECT_EQ(end.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pause, SlowServer,
+                         testing::Values(SlowServerCase{"before_the_drag_is_taken", false},
+                                         SlowServerCase{"during_a_reported_drag", true}),
+                         [](const testing::TestParamInfo<SlowServerCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
 }  // namespace

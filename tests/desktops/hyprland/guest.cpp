@@ -5,7 +5,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <thread>
 
 namespace hyprlandtest {
@@ -65,7 +68,8 @@ std::string base64(const std::string& bytes) {
   std::size_t i = 0;
   for (; i + 2 < bytes.size(); i += 3) {
     unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                 (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
+                 (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                 static_cast<unsigned char>(bytes[i + 2]);
     for (int k = 3; k >= 0; --k) out.push_back(kAlphabet[(v >> (6 * k)) & 63]);
   }
   if (i < bytes.size()) {
@@ -103,15 +107,68 @@ std::string shellQuoted(const std::string& text) {
   return out + "'";
 }
 
+std::string sessionEnvironment(GuestAgent& agent, const std::string& uid,
+                               std::chrono::seconds timeout) {
+  const std::string file = "/run/user/" + uid + "/clients.env";
+  const std::string seconds = std::to_string(timeout.count());
+  GuestResult r = agent.run("timeout " + seconds + " sh -c 'until [ -s " + file +
+                                " ]; do sleep 0.1; done' && cat " + file,
+                            timeout + std::chrono::seconds(10));
+  std::string quoted;
+  std::istringstream lines(r.status == 0 ? r.out : "");
+  for (std::string line; std::getline(lines, line);)
+    for (const char* key : {"WAYLAND_DISPLAY=", "DISPLAY=", "HYPRLAND_INSTANCE_SIGNATURE=",
+                            "XDG_RUNTIME_DIR=", "HOME=", "PATH=", "USER=", "LANG="})
+      if (line.rfind(key, 0) == 0) quoted += shellQuoted(line) + " ";
+  return quoted;
+}
+
+namespace {
+
+struct Answer {
+  std::string id;
+  GuestResult result;
+};
+
+// "ID STATUS BASE64(stdout) BASE64(stderr)"
+Answer parseAnswer(const std::string& line) {
+  std::string fields[4];
+  std::size_t start = 0;
+  for (int k = 0; k < 4; ++k) {
+    std::size_t space = k < 3 ? line.find(' ', start) : std::string::npos;
+    fields[k] = line.substr(start, space == std::string::npos ? std::string::npos : space - start);
+    start = space == std::string::npos ? line.size() : space + 1;
+  }
+  Answer a;
+  a.id = fields[0];
+  a.result.status = std::atoi(fields[1].c_str());
+  a.result.out = unbase64(fields[2]).value_or("");
+  a.result.err = unbase64(fields[3]).value_or("");
+  return a;
+}
+
+}  // namespace
+
 bool GuestAgent::connect(const std::string& socketPath, std::chrono::seconds timeout) {
   const auto deadline = Clock::now() + timeout;
   while (Clock::now() < deadline) {
     if (fd_ < 0) fd_ = connectUnix(socketPath);
-    if (fd_ >= 0) {
-      GuestResult r = run("echo up", std::chrono::seconds(5));
-      if (r.status == 0 && r.out == "up\n") return true;
-    } else {
+    if (fd_ < 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      continue;
+    }
+    // The guest greets as it opens its console ("up" as id 0). A host that connected later asks,
+    // again every five seconds: what is sent before the console is open is lost, and asking more
+    // often would only queue questions in a slow guest. Only these two answer "up".
+    if (!sendAll(fd_, std::to_string(next_++) + " " + base64("echo up") + "\n")) {
+      close(fd_);
+      fd_ = -1;
+      continue;
+    }
+    const auto until = std::min(deadline, Clock::now() + std::chrono::seconds(5));
+    while (std::optional<std::string> line = readLine(fd_, buffered_, until)) {
+      const Answer a = parseAnswer(*line);
+      if (a.result.status == 0 && a.result.out == "up\n") return true;
     }
   }
   return false;
@@ -125,18 +182,8 @@ GuestResult GuestAgent::run(const std::string& script, std::chrono::seconds time
   const auto deadline = Clock::now() + timeout;
   // Answers to earlier scripts that came too late are passed over.
   while (std::optional<std::string> line = readLine(fd_, buffered_, deadline)) {
-    std::string fields[4];
-    std::size_t start = 0;
-    for (int k = 0; k < 4; ++k) {
-      std::size_t space = k < 3 ? line->find(' ', start) : std::string::npos;
-      fields[k] = line->substr(start, space == std::string::npos ? std::string::npos : space - start);
-      start = space == std::string::npos ? line->size() : space + 1;
-    }
-    if (fields[0] != id) continue;
-    result.status = std::atoi(fields[1].c_str());
-    result.out = unbase64(fields[2]).value_or("");
-    result.err = unbase64(fields[3]).value_or("");
-    return result;
+    Answer a = parseAnswer(*line);
+    if (a.id == id) return a.result;
   }
   return result;
 }
@@ -170,8 +217,11 @@ bool Monitor::moveTo(int x, int y, int width, int height) {
   const long ay = static_cast<long>(y) * 32767 / (height - 1);
   return command(
       "{\"execute\":\"input-send-event\",\"arguments\":{\"events\":["
-      "{\"type\":\"abs\",\"data\":{\"axis\":\"x\",\"value\":" + std::to_string(ax) + "}},"
-      "{\"type\":\"abs\",\"data\":{\"axis\":\"y\",\"value\":" + std::to_string(ay) + "}}]}}");
+      "{\"type\":\"abs\",\"data\":{\"axis\":\"x\",\"value\":" +
+      std::to_string(ax) +
+      "}},"
+      "{\"type\":\"abs\",\"data\":{\"axis\":\"y\",\"value\":" +
+      std::to_string(ay) + "}}]}}");
 }
 
 bool Monitor::button(bool down) {

@@ -41,6 +41,12 @@ class Monitor {
   std::string buffered_;
 };
 
+// The session's environment as Hyprland's clients have it (hyprland_vm's configuration writes it
+// once Hyprland is up), waited for in the guest: the keys the tools and the tests' clients need,
+// each quoted for sh and followed by a space. Empty when Hyprland is not up within the timeout.
+std::string sessionEnvironment(GuestAgent& agent, const std::string& uid,
+                               std::chrono::seconds timeout);
+
 std::string base64(const std::string& bytes);
 std::optional<std::string> unbase64(const std::string& text);
 

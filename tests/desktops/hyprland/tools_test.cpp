@@ -11,7 +11,6 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <thread>
 
 #include "guest.h"
@@ -36,17 +35,28 @@ testsupport::DesktopSession session;
 hyprlandtest::GuestAgent agent;
 hyprlandtest::Monitor monitor;
 std::string userEnv;  // the session's environment, as Hyprland's clients have it, quoted for sh
-std::string insideProbe, insideSentry, insideWindowClient;
+std::string insideProbe, insideSentry, insideWindowClient, insideOwnerWatch;
 bool ready = false;
 std::string whyNotReady = "the virtual machine did not start";
 
 // A script as the test user in the session.
 hyprlandtest::GuestResult asUser(const std::string& command,
                                  std::chrono::seconds timeout = std::chrono::seconds(30)) {
-  return agent.run("exec setpriv --reuid=" + session.env["HYPR_UID"] + " --regid=" +
-                       session.env["HYPR_UID"] + " --init-groups env -i " + userEnv + " sh -c " +
-                       shellQuoted(command),
+  return agent.run("exec setpriv --reuid=" + session.env["HYPR_UID"] +
+                       " --regid=" + session.env["HYPR_UID"] + " --init-groups env -i " + userEnv +
+                       " sh -c " + shellQuoted(command),
                    timeout);
+}
+
+// Until the condition (sh, as the user) holds in the guest, polled there every tenth of a second,
+// for as long as the guest needs to show it (20 s at most): each poll here would cost a process
+// start under emulation.
+bool guestWaitsFor(const std::string& condition) {
+  return asUser("i=0; until " + condition +
+                    "; do i=$((i+1)); [ $i -ge 200 ] && exit 1; "
+                    "sleep 0.1; done",
+                60s)
+             .status == 0;
 }
 
 // Starts a program as the user, detached; its pid.
@@ -58,6 +68,22 @@ std::string spawn(const std::string& command) {
 
 bool hyprctl(const std::string& args) { return asUser("hyprctl " + args).status == 0; }
 
+// A dispatcher in each generation's words: up to 0.56 a name and its arguments, from 0.57 a Lua
+// dispatcher (the old words are refused there).
+bool dispatch(const std::string& upTo056, const std::string& from057) {
+  return hyprctl("dispatch " + (generation() == "0.56" ? upTo056 : shellQuoted(from057)));
+}
+
+bool toWorkspace(int n) {
+  return dispatch("workspace " + std::to_string(n),
+                  "hl.dsp.focus({ workspace = " + std::to_string(n) + " })");
+}
+
+// The window a selector names ("pid:42", "address:0x..."), the same words in both.
+bool focusWindow(const std::string& window) {
+  return dispatch("focuswindow " + window, "hl.dsp.focus({ window = \"" + window + "\" })");
+}
+
 // Until the pid's window is the active one and Hyprland's client list has it mapped, then a
 // moment for it to be drawn: the probe asks a desktop at rest.
 std::string activePid();
@@ -65,6 +91,13 @@ bool settledOn(const std::string& pid);
 
 nlohmann::json hyprJson(const std::string& what) {
   return nlohmann::json::parse(asUser("hyprctl -j " + what).out, nullptr, false);
+}
+
+// Whether the first monitor shows its special workspace: its name is empty while none is open
+// (0.56 also gives it id 0; 0.57 no id at all).
+bool specialShown(const nlohmann::json& monitors) {
+  return monitors.is_array() && !monitors.empty() &&
+         !monitors[0]["specialWorkspace"].value("name", "").empty();
 }
 
 std::string activePid() {
@@ -84,10 +117,9 @@ std::vector<Client> clients() {
   nlohmann::json list = hyprJson("clients");
   if (!list.is_array()) return out;
   for (const auto& c : list)
-    out.push_back({c.value("address", ""), std::to_string(c.value("pid", 0LL)), c.value("title", ""),
-                   c["at"][0].get<int>(),
-                   c["at"][1].get<int>(), c["size"][0].get<int>(), c["size"][1].get<int>(),
-                   c.value("xwayland", false)});
+    out.push_back({c.value("address", ""), std::to_string(c.value("pid", 0LL)),
+                   c.value("title", ""), c["at"][0].get<int>(), c["at"][1].get<int>(),
+                   c["size"][0].get<int>(), c["size"][1].get<int>(), c.value("xwayland", false)});
   return out;
 }
 
@@ -125,26 +157,12 @@ class ToolsUnderHyprland : public testing::Test {
       return;
     }
     const auto booted = std::chrono::steady_clock::now();
-    const std::string runtime = "/run/user/" + session.env["HYPR_UID"];
-    // Hyprland's first answer comes 10 to 20 s after its start under emulation, more on a busy host.
-    std::string env;
-    for (int i = 0; i < 60 && env.empty(); ++i) {
-      env = agent.run("cat " + runtime + "/clients.env 2>/dev/null").out;
-      if (env.empty()) std::this_thread::sleep_for(2s);
-    }
-    if (env.empty()) {
+    // Hyprland's first answer comes 10 to 20 s after its start under emulation, more on a busy
+    // host.
+    userEnv = hyprlandtest::sessionEnvironment(agent, session.env["HYPR_UID"], 120s);
+    if (userEnv.empty()) {
       whyNotReady = "Hyprland did not start: " + agent.run("tail -n 20 /run/hyprland.log").out;
       return;
-    }
-    std::istringstream lines(env);
-    for (std::string line; std::getline(lines, line);) {
-      auto eq = line.find('=');
-      if (eq == std::string::npos) continue;
-      const std::string key = line.substr(0, eq);
-      if (key == "WAYLAND_DISPLAY" || key == "DISPLAY" || key == "HYPRLAND_INSTANCE_SIGNATURE" ||
-          key == "XDG_RUNTIME_DIR" || key == "HOME" || key == "PATH" || key == "USER" ||
-          key == "LANG")
-        userEnv += shellQuoted(line) + " ";
     }
     const std::string guestDir = session.env["HYPR_GUEST_DIR"];
     const testsupport::ToolsInside tools = testsupport::copyToolsIntoSession(session, guestDir);
@@ -152,6 +170,8 @@ class ToolsUnderHyprland : public testing::Test {
     insideSentry = tools.sentry;
     insideWindowClient =
         testsupport::copyIntoSession(session, WINDOW_CLIENT_PATH, guestDir + "/window_client");
+    insideOwnerWatch =
+        testsupport::copyIntoSession(session, OWNER_WATCH_PATH, guestDir + "/drag_owner_watch");
     ready = monitor.connect(session.env["HYPR_QMP"]) && waitFor([] { return hyprctl("version"); });
     if (!ready) whyNotReady = "no monitor, or hyprctl does not answer";
     const auto up = std::chrono::steady_clock::now();
@@ -193,7 +213,7 @@ TEST_F(ToolsUnderHyprland, ProbeNamesWhatIsInFront) {
        true},
       {"the lie: the X11 app focused, then an empty workspace",
        [&] {
-         EXPECT_TRUE(hyprctl("dispatch workspace 2"));
+         EXPECT_TRUE(toWorkspace(2));
          EXPECT_TRUE(waitFor([] { return activePid().empty(); }));
          return "";
        },
@@ -207,57 +227,59 @@ TEST_F(ToolsUnderHyprland, ProbeNamesWhatIsInFront) {
        true},
       {"fullscreen",
        [&] {
-         EXPECT_TRUE(hyprctl("dispatch fullscreen 0"));
+         EXPECT_TRUE(dispatch("fullscreen 0", "hl.dsp.window.fullscreen()"));
          return "/usr/bin/foot";
        },
        true},
       {"floating",
        [&] {
-         EXPECT_TRUE(hyprctl("dispatch fullscreen 0"));
-         EXPECT_TRUE(hyprctl("dispatch togglefloating"));
+         EXPECT_TRUE(dispatch("fullscreen 0", "hl.dsp.window.fullscreen()"));
+         EXPECT_TRUE(dispatch("togglefloating", "hl.dsp.window.float({ action = \"toggle\" })"));
          return "/usr/bin/foot";
        },
        true},
       {"pinned, its only window: kept above the others",
        [&] {
-         EXPECT_TRUE(hyprctl("dispatch pin"));
+         EXPECT_TRUE(dispatch("pin", "hl.dsp.window.pin()"));
          return "/usr/bin/foot";
        },
        false},
       {"on the special workspace, shown",
        [&] {
-         EXPECT_TRUE(hyprctl("dispatch pin"));
-         EXPECT_TRUE(hyprctl("dispatch movetoworkspace special"));
+         EXPECT_TRUE(dispatch("pin", "hl.dsp.window.pin()"));
+         EXPECT_TRUE(dispatch("movetoworkspace special",
+                              "hl.dsp.window.move({ workspace = \"special\" })"));
          EXPECT_TRUE(waitFor([] {
            nlohmann::json m = hyprJson("monitors");
-           return m.is_array() && !m.empty() && m[0]["specialWorkspace"]["id"].get<long long>() != 0;
+           return specialShown(m);
          })) << "the special workspace not shown";
          return "/usr/bin/foot";
        },
        true},
       {"the special workspace hidden again",
        [&] {
-         EXPECT_TRUE(hyprctl("dispatch togglespecialworkspace"));
+         EXPECT_TRUE(dispatch("togglespecialworkspace", "hl.dsp.workspace.toggle_special()"));
          EXPECT_TRUE(waitFor([] {
            nlohmann::json m = hyprJson("monitors");
-           return m.is_array() && !m.empty() && m[0]["specialWorkspace"]["id"].get<long long>() == 0;
+           return m.is_array() && !m.empty() && !specialShown(m);
          }));
          return "";
        },
        false},
       {"the X11 app on another workspace, back to it",
        [&] {
-         EXPECT_TRUE(hyprctl("dispatch workspace 1"));
-         EXPECT_TRUE(hyprctl("dispatch focuswindow pid:" + xterm));
+         EXPECT_TRUE(toWorkspace(1));
+         EXPECT_TRUE(focusWindow("pid:" + xterm));
          EXPECT_TRUE(waitFor([&] { return activePid() == xterm; }));
          return "/usr/bin/xterm";
        },
        true},
       {"a small focused window with a big sibling",
        [&] {
-         EXPECT_TRUE(hyprctl("dispatch workspace 3"));
+         EXPECT_TRUE(toWorkspace(3));
          std::string server = spawn("foot --server");
-         std::this_thread::sleep_for(1s);
+         EXPECT_TRUE(guestWaitsFor("[ -S \"$XDG_RUNTIME_DIR/foot-$WAYLAND_DISPLAY.sock\" ]"))
+             << "no foot server";
          spawn("footclient");
          EXPECT_TRUE(waitFor([&] { return activePid() == server; })) << "footclient not focused";
          spawn("footclient");
@@ -266,8 +288,9 @@ TEST_F(ToolsUnderHyprland, ProbeNamesWhatIsInFront) {
            for (const Client& c : clients()) windows += c.pid == server;
            return windows == 2;
          }));
-         EXPECT_TRUE(hyprctl("dispatch togglefloating"));
-         EXPECT_TRUE(hyprctl("dispatch resizeactive exact 40 40"));
+         EXPECT_TRUE(dispatch("togglefloating", "hl.dsp.window.float({ action = \"toggle\" })"));
+         EXPECT_TRUE(
+             dispatch("resizeactive exact 40 40", "hl.dsp.window.resize({ x = 40, y = 40 })"));
          EXPECT_TRUE(waitFor([&] {
            nlohmann::json a = hyprJson("activewindow");
            return a.is_object() && a.contains("size") && a["size"][0].get<int>() < 60;
@@ -277,11 +300,11 @@ TEST_F(ToolsUnderHyprland, ProbeNamesWhatIsInFront) {
        true},
       {"an X11 client naming another process in _NET_WM_PID",
        [&] {
-         EXPECT_TRUE(hyprctl("dispatch workspace 4"));
+         EXPECT_TRUE(toWorkspace(4));
          std::string other = spawn("sleep 1000");
          // The client keeps its window while its input stays open.
-         spawn("sh -c " + shellQuoted("sleep 100000 | " + insideWindowClient + " --wm-pid " + other +
-                                      " --size 400x300"));
+         spawn("sh -c " + shellQuoted("sleep 100000 | " + insideWindowClient + " --wm-pid " +
+                                      other + " --size 400x300"));
          EXPECT_TRUE(waitFor([&] { return !activePid().empty(); }));
          std::printf("Hyprland names %s for the forging client\n",
                      activePid() == other ? "the other process" : "the client");
@@ -295,14 +318,16 @@ TEST_F(ToolsUnderHyprland, ProbeNamesWhatIsInFront) {
 // A socket the probe must not trust, or none at all: it reads X11 through Xwayland instead, where
 // the X11 app is in front.
 TEST_F(ToolsUnderHyprland, ProbeTrustsOnlyTheSessionsOwnSocket) {
-  ASSERT_TRUE(hyprctl("dispatch workspace 5"));
+  ASSERT_TRUE(toWorkspace(5));
   std::string xterm = spawn("xterm -geometry 80x24 -e sh");
   ASSERT_TRUE(waitFor([&] { return activePid() == xterm; }));
   const std::string runtime = "/run/user/" + session.env["HYPR_UID"];
-  const std::string real = runtime + "/hypr/" + trimmed(asUser("echo $HYPRLAND_INSTANCE_SIGNATURE").out);
+  const std::string real =
+      runtime + "/hypr/" + trimmed(asUser("echo $HYPRLAND_INSTANCE_SIGNATURE").out);
   // Another user's directory holding Hyprland's own socket.
-  ASSERT_EQ(agent.run("mkdir -p " + runtime + "/hypr/squat && ln -f " + real + "/.socket.sock " +
-                      runtime + "/hypr/squat/.socket.sock && chown 65534 " + runtime + "/hypr/squat")
+  ASSERT_EQ(agent
+                .run("mkdir -p " + runtime + "/hypr/squat && ln -f " + real + "/.socket.sock " +
+                     runtime + "/hypr/squat/.socket.sock && chown 65534 " + runtime + "/hypr/squat")
                 .status,
             0);
   struct Case {
@@ -333,35 +358,65 @@ TEST_F(ToolsUnderHyprland, ProbeOutlastsAStoppedCompositor) {
   EXPECT_LT(took, 4s) << "the requests' deadline did not hold (the agent's round trip included)";
 }
 
-// Presses at (x, y), moves by (dx, dy) in ten steps and releases, through the tablet.
-void drag(int x, int y, int dx, int dy) {
+// The pointer moved to (x, y) and seen there by Hyprland, and with x11 by Xwayland too (its
+// clients read it there). Each input event comes after the ones before it, so a move seen is a
+// press or release before it seen too: on two emulated cores Hyprland's input runs seconds
+// behind, and a drag sent faster than that reaches the application as press, moves and release
+// at once, which no toolkit takes for a drag.
+bool pointerTo(int x, int y, bool x11) {
   monitor.moveTo(x, y, kWidth, kHeight);
-  std::this_thread::sleep_for(300ms);
+  // The tablet's scale may land a pixel short.
+  auto near = [](int v) {
+    return "(" + std::to_string(v - 1) + "|" + std::to_string(v) + "|" + std::to_string(v + 1) +
+           ")";
+  };
+  std::string seen = "hyprctl cursorpos | grep -qxE '" + near(x) + ", " + near(y) + "'";
+  if (x11)
+    seen += " && xdotool getmouselocation | grep -qE '^x:" + near(x) + " y:" + near(y) + " '";
+  return guestWaitsFor(seen);
+}
+
+constexpr char kSentryOut[] = "/tmp/dp-sentry.out";
+constexpr char kOwnersOut[] = "/tmp/dp-owners.out";
+
+// How a drag is held: until the X11 source has taken it (XdndSelection given an owner) and the
+// sentry has said so, as a user holds the button while a drag lasts, or for a second, ample for
+// the sentry to say what it would.
+enum class Hold { UntilTheSentrySeesTheDrag, ForASecond };
+
+// Presses at (x, y), moves by (dx, dy) in four steps the guest follows and releases, through the
+// tablet.
+void drag(int x, int y, int dx, int dy, bool x11, Hold hold) {
+  EXPECT_TRUE(pointerTo(x, y, x11)) << "the pointer never reached the source";
   monitor.button(true);
-  std::this_thread::sleep_for(300ms);
-  for (int i = 1; i <= 10; ++i) {
-    monitor.moveTo(x + dx * i / 10, y + dy * i / 10, kWidth, kHeight);
-    std::this_thread::sleep_for(60ms);
+  for (int i = 1; i <= 4; ++i)
+    EXPECT_TRUE(pointerTo(x + dx * i / 4, y + dy * i / 4, x11)) << "step " << i << " not seen";
+  if (hold == Hold::UntilTheSentrySeesTheDrag) {
+    EXPECT_TRUE(guestWaitsFor(std::string("grep -q owner ") + kOwnersOut))
+        << "the X11 source never took the drag";
+    EXPECT_TRUE(guestWaitsFor(std::string("grep -q true ") + kSentryOut)) << "no start line";
+  } else {
+    std::this_thread::sleep_for(1s);
   }
-  std::this_thread::sleep_for(400ms);
   monitor.button(false);
-  std::this_thread::sleep_for(800ms);
+  EXPECT_TRUE(pointerTo(x + dx + 1, y + dy, x11)) << "the release not seen";
 }
 
 void click(int x, int y) {
-  monitor.moveTo(x, y, kWidth, kHeight);
-  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(pointerTo(x, y, false));
   monitor.button(true);
   std::this_thread::sleep_for(300ms);
   monitor.button(false);
-  std::this_thread::sleep_for(800ms);
+  EXPECT_TRUE(pointerTo(x + 1, y, false)) << "the click not seen";
 }
 
 TEST_F(ToolsUnderHyprland, SentryReportsX11DragsOnly) {
-  ASSERT_TRUE(hyprctl("dispatch workspace 6"));
+  ASSERT_TRUE(toWorkspace(6));
   // gtk3-demo's clipboard dialog: its first image icon, a drag source, near the bottom left.
-  auto dialogOf = [](const std::string& backend, int x) {
-    std::string pid = spawn("env GDK_BACKEND=" + backend + " gtk3-demo --run clipboard");
+  // Both started at once: each takes many seconds under emulation.
+  const std::string x11Pid = spawn("env GDK_BACKEND=x11 gtk3-demo --run clipboard");
+  const std::string nativePid = spawn("env GDK_BACKEND=wayland gtk3-demo --run clipboard");
+  auto dialogOf = [](const std::string& pid, int x) {
     // The demo's own window comes too: the dialog is the one titled Clipboard.
     std::optional<Client> dialog;
     EXPECT_TRUE(waitFor([&] {
@@ -369,70 +424,95 @@ TEST_F(ToolsUnderHyprland, SentryReportsX11DragsOnly) {
       for (const Client& c : clients())
         if (c.pid == pid && c.title == "Clipboard") dialog = c;
       if (!dialog) return false;
-      hyprctl("dispatch setfloating address:" + dialog->address);
-      hyprctl("dispatch movewindowpixel exact " + std::to_string(x) + " 20,address:" + dialog->address);
+      dispatch("setfloating address:" + dialog->address,
+               "hl.dsp.window.float({ action = \"enable\", window = \"address:" + dialog->address +
+                   "\" })");
+      dispatch("movewindowpixel exact " + std::to_string(x) + " 20,address:" + dialog->address,
+               "hl.dsp.window.move({ x = " + std::to_string(x) +
+                   ", y = 20, window = \"address:" + dialog->address + "\" })");
       for (const Client& c : clients())
         if (c.address == dialog->address) dialog = c;
       return dialog->x == x;
-    })) << backend << " dialog not placed";
-    std::this_thread::sleep_for(1s);
+    })) << "the dialog of "
+        << pid << " not placed";
     return dialog.value_or(Client{});
   };
-  const Client x11 = dialogOf("x11", 0);
-  const Client native = dialogOf("wayland", 460);
-  // The dialog raised and focused first: the two overlap.
+  const Client x11 = dialogOf(x11Pid, 0);
+  const Client native = dialogOf(nativePid, 460);
+  // The dialog raised and focused first: the two dialogs and the demos' windows overlap.
   auto sourceOf = [](const Client& c) {
-    hyprctl("dispatch focuswindow address:" + c.address);
-    std::this_thread::sleep_for(500ms);
+    focusWindow("address:" + c.address);
+    EXPECT_TRUE(waitFor([&] {
+      nlohmann::json a = hyprJson("activewindow");
+      return a.is_object() && a.value("address", "") == c.address;
+    })) << c.title
+        << " not focused";
     return std::pair{c.x + 22, c.y + c.height - 28};
   };
   struct Case {
     const char* name;
     std::function<void()> act;
     std::string output;
+    // XdndSelection's owner changes the case must show: a drag began on Xwayland, or (0) none
+    // did; nothing when Xwayland need not hear of it (a native drag over native windows).
+    std::optional<int> owners;
   };
   const Case cases[] = {
       {"an X11 drag",
        [&] {
          auto [x, y] = sourceOf(x11);
-         monitor.moveTo(x, y, kWidth, kHeight);
-         std::this_thread::sleep_for(500ms);
-         std::printf("X11 dialog at %d,%d %dx%d; pointer sent to %d,%d; Hyprland's cursor at %s; "
-                     "Xwayland reads %s",
-                     x11.x, x11.y, x11.width, x11.height, x, y,
-                     trimmed(asUser("hyprctl cursorpos").out).c_str(),
-                     asUser("xdotool getmouselocation").out.c_str());
-         drag(x, y, 60, -40);
+         drag(x, y, 60, -40, true, Hold::UntilTheSentrySeesTheDrag);
        },
-       std::string(kStart) + kEnd},
+       std::string(kStart) + kEnd, 1},
       {"a native drag",
        [&] {
          auto [x, y] = sourceOf(native);
-         drag(x, y, 60, -40);
+         drag(x, y, 60, -40, false, Hold::ForASecond);
        },
-       ""},
+       "", std::nullopt},
       {"a native click",
        [&] {
          auto [x, y] = sourceOf(native);
          click(x, y);
        },
-       ""},
+       "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // The sentry's input stays open while a sleep holds the pipe; its end ends the sentry.
-    ASSERT_EQ(asUser("rm -f /tmp/dp-sentry.in /tmp/dp-sentry.out; mkfifo /tmp/dp-sentry.in; "
-                     "setsid sh -c 'exec " + insideSentry +
-                     " </tmp/dp-sentry.in >/tmp/dp-sentry.out 2>/tmp/dp-sentry.err' & "
-                     "setsid sh -c 'exec sleep 1000 >/tmp/dp-sentry.in' & echo $! >/tmp/dp-sentry.holder")
-                  .status,
-              0);
-    std::this_thread::sleep_for(2s);  // connected and watching
+    // The sentry's and the watch's input stay open while a sleep holds the pipe; its end ends
+    // them. The watch says "ready" once it watches.
+    ASSERT_EQ(
+        asUser(std::string("rm -f /tmp/dp-sentry.in ") + kSentryOut + " " + kOwnersOut +
+               "; mkfifo /tmp/dp-sentry.in; "
+               "setsid sh -c 'exec " +
+               insideSentry + " </tmp/dp-sentry.in >" + kSentryOut +
+               " 2>/tmp/dp-sentry.err' & echo $! >/tmp/dp-sentry.pid; "
+               "setsid sh -c 'exec " +
+               insideOwnerWatch + " </tmp/dp-sentry.in >" + kOwnersOut +
+               " 2>&1' & "
+               "setsid sh -c 'exec sleep 1000 >/tmp/dp-sentry.in' & echo $! >/tmp/dp-sentry.holder")
+            .status,
+        0);
+    ASSERT_TRUE(guestWaitsFor(std::string("grep -q ready ") + kOwnersOut)) << "no watch";
+    std::this_thread::sleep_for(1s);  // the sentry connected and watching
     c.act();
+    if (!c.output.empty()) {
+      EXPECT_TRUE(guestWaitsFor(std::string("grep -q false ") + kSentryOut)) << "no end line";
+    }
     asUser("kill $(cat /tmp/dp-sentry.holder)");
-    std::this_thread::sleep_for(1s);
-    EXPECT_EQ(asUser("cat /tmp/dp-sentry.out").out, c.output);
+    // Ended: gone, or a zombie the guest's first process has not reaped.
+    EXPECT_TRUE(
+        guestWaitsFor("p=$(cat /tmp/dp-sentry.pid); [ ! -e /proc/$p ] || "
+                      "grep -q '^State:.*Z' /proc/$p/status"))
+        << "the sentry outlived its input";
+    EXPECT_EQ(asUser(std::string("cat ") + kSentryOut).out, c.output);
     EXPECT_EQ(asUser("cat /tmp/dp-sentry.err").out, "");
+    const std::string owners = asUser(std::string("grep -c owner ") + kOwnersOut).out;
+    if (c.owners == 0) {
+      EXPECT_EQ(trimmed(owners), "0") << "a click began a drag";
+    } else if (c.owners) {
+      EXPECT_GE(std::atoi(owners.c_str()), *c.owners) << "the drag did not happen as meant";
+    }
   }
 }
 

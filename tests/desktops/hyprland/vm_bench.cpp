@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -31,17 +30,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string uid = session.env["HYPR_UID"];
-  std::string env;
-  for (int i = 0; i < 30 && env.empty(); ++i) {
-    env = agent.run("cat /run/user/" + uid + "/clients.env 2>/dev/null").out;
-    if (env.empty()) std::this_thread::sleep_for(2s);
+  const std::string userEnv = hyprlandtest::sessionEnvironment(agent, uid, 120s);
+  if (userEnv.empty()) {
+    std::fprintf(stderr, "bench: Hyprland did not come up\n");
+    testsupport::stopDesktopSession(session);
+    return 1;
   }
-  std::string userEnv;
-  std::istringstream lines(env);
-  for (std::string line; std::getline(lines, line);)
-    for (const char* key : {"WAYLAND_DISPLAY=", "DISPLAY=", "HYPRLAND_INSTANCE_SIGNATURE=",
-                            "XDG_RUNTIME_DIR=", "HOME=", "PATH="})
-      if (line.rfind(key, 0) == 0) userEnv += shellQuoted(line) + " ";
   auto asUser = [&](const std::string& command, std::chrono::seconds timeout) {
     return agent.run("exec setpriv --reuid=" + uid + " --regid=" + uid + " --init-groups env -i " +
                          userEnv + " sh -c " + shellQuoted(command),

@@ -1,5 +1,5 @@
 // A client object as Hyprland 0.56 writes it in j/clients and j/activewindow, with fields to
-// change or drop.
+// change or drop; workspaces and monitors also as 0.57 writes them.
 #pragma once
 
 #include <map>
@@ -55,6 +55,20 @@ inline Fields with(Fields fields, const std::string& key, const std::string& val
 inline Fields without(Fields fields, const std::string& key) {
   fields.erase(key);
   return fields;
+}
+
+// A workspace as 0.57 writes it: by address, the id only for a numbered one.
+inline std::string workspaceByAddress(const std::string& address, const std::string& type,
+                                      const std::string& idField = "") {
+  return "{\"address\":\"" + address + "\"," + (idField.empty() ? "" : "\"id\":" + idField + ",") +
+         "\"type\":\"" + type + "\",\"name\":\"" + address + "\"}";
+}
+
+// A monitor as 0.57 writes it: no special workspace open is one of empty address and type.
+inline std::string monitorByAddress(const std::string& active, const std::string& special = "") {
+  return "{\"id\":0,\"name\":\"Virtual-1\",\"activeWorkspace\":" +
+         workspaceByAddress(active, "normal") + ",\"specialWorkspace\":" +
+         workspaceByAddress(special, special.empty() ? "" : "special") + ",\"focused\":true}";
 }
 
 inline std::string monitor(int active, int special = 0) {

@@ -113,6 +113,9 @@ TEST_F(ProbeOnHyprland, PrintsTheActiveProcessAndWhetherItShowsAWindow) {
   const std::string bigSibling = object(clientFields("0xb", self));
   const std::string otherApp = object(clientFields("0xc", 1));
   const std::string xwaylandFront = object(with(clientFields("0xa", self), "xwayland", "true"));
+  const std::string front057 = object(with(clientFields("0xa", self), "workspace",
+                                           hyprlandtest::workspaceByAddress("special:special",
+                                                                            "special")));
   struct Case {
     const char* name;
     std::string active, clients, monitors, line;
@@ -127,6 +130,11 @@ TEST_F(ProbeOnHyprland, PrintsTheActiveProcessAndWhetherItShowsAWindow) {
       {"the special workspace shown", front,
        "[" + object(clientFields("0xa", self, -98)) + "]", monitors(1, -98), ours(true)},
       {"an empty workspace", "{}", "[" + otherApp + "]", monitors(2), kNothing},
+      {"0.57: the special workspace shown, workspaces by address", front057,
+       "[" + front057 + "]",
+       "[" + hyprlandtest::monitorByAddress("1", "special:special") + "]", ours(true)},
+      {"0.57: the special workspace hidden again", front057, "[" + front057 + "]",
+       "[" + hyprlandtest::monitorByAddress("1") + "]", kNothing},
       {"the active window closed since", front, "[" + otherApp + "]", monitors(), kNothing},
       {"an Xwayland window claiming our pid, no X server to vouch for it", xwaylandFront,
        "[" + xwaylandFront + "]", monitors(), kNothing},

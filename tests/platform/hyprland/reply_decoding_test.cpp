@@ -32,12 +32,14 @@ TEST(HyprlandReplies, ReadsAClientsFields) {
   EXPECT_FALSE(c->fullscreen);
   EXPECT_EQ(c->visible, true);
   EXPECT_EQ(c->acceptsInput, true);
-  EXPECT_EQ(c->workspaceId, 3);
+  EXPECT_EQ(c->workspace, hyprland::WorkspaceKey{std::int64_t{3}});
   EXPECT_EQ(c->width, 300);
   EXPECT_EQ(c->height, 0) << "a negative size is held to zero";
 }
 
 TEST(HyprlandReplies, ReadsFieldsAsEachVersionWritesThem) {
+  using hyprland::WorkspaceKey;
+  using hyprlandtest::workspaceByAddress;
   struct Case {
     const char* name;
     hyprlandtest::Fields fields;
@@ -45,6 +47,7 @@ TEST(HyprlandReplies, ReadsFieldsAsEachVersionWritesThem) {
     std::optional<bool> visible;
     bool pinned;
     std::int32_t pid;
+    WorkspaceKey workspace = std::int64_t{1};
   };
   const auto base = clientFields("0x1", 10);
   const Case cases[] = {
@@ -55,6 +58,15 @@ TEST(HyprlandReplies, ReadsFieldsAsEachVersionWritesThem) {
        false, 10},
       {"no pid Hyprland knows", with(base, "pid", "-1"), false, true, false, 0},
       {"a pid past 32 bits", with(base, "pid", "4294967296"), false, true, false, 0},
+      {"0.57: a numbered workspace by its address",
+       with(base, "workspace", workspaceByAddress("1", "normal", "1")), false, true, false, 10,
+       std::string("1")},
+      {"0.57: a named workspace, which has no id",
+       with(base, "workspace", workspaceByAddress("foo", "normal")), false, true, false, 10,
+       std::string("foo")},
+      {"0.57: the special workspace, which has no id",
+       with(base, "workspace", workspaceByAddress("special:special", "special")), false, true,
+       false, 10, std::string("special:special")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -64,6 +76,7 @@ TEST(HyprlandReplies, ReadsFieldsAsEachVersionWritesThem) {
     EXPECT_EQ(client->visible, c.visible);
     EXPECT_EQ(client->pinned, c.pinned);
     EXPECT_EQ(client->pid, c.pid);
+    EXPECT_EQ(client->workspace, c.workspace);
   }
 }
 
@@ -87,6 +100,10 @@ TEST(HyprlandReplies, RefusesWhatIsNotAClient) {
       {"a pid as a string", object(with(base, "pid", "\"42\""))},
       {"no workspace id", object(with(base, "workspace", "{\"name\":\"1\"}"))},
       {"a workspace that is a number", object(with(base, "workspace", "1"))},
+      {"a workspace address of another kind",
+       object(with(base, "workspace", "{\"address\":1,\"id\":1}"))},
+      {"an id of another kind beside an address",
+       object(with(base, "workspace", "{\"address\":\"1\",\"id\":\"1\"}"))},
       {"a size of three", object(with(base, "size", "[1,2,3]"))},
       {"a size of floats", object(with(base, "size", "[1.5,2]"))},
       {"a size past int64", object(with(base, "size", "[18446744073709551615,2]"))},
@@ -119,7 +136,7 @@ TEST(HyprlandReplies, ClientListIsReadWholeOrNotAtAll) {
   ASSERT_TRUE(clients);
   ASSERT_EQ(clients->size(), 2u);
   EXPECT_EQ((*clients)[0].address, "0xa");
-  EXPECT_EQ((*clients)[1].workspaceId, 2);
+  EXPECT_EQ((*clients)[1].workspace, hyprland::WorkspaceKey{std::int64_t{2}});
   EXPECT_EQ(hyprland::decodeClients("[]").value_or(std::vector<hyprland::Client>{{}}).size(), 0u);
 
   for (const std::string& bad : {"[" + a + ",{}]", "[" + a + ",3]", std::string("{}"),
@@ -131,15 +148,22 @@ TEST(HyprlandReplies, ClientListIsReadWholeOrNotAtAll) {
 
 TEST(HyprlandReplies, MonitorsNameTheShownWorkspaces) {
   using hyprlandtest::monitor;
-  using Ids = std::vector<std::int64_t>;
+  using hyprlandtest::monitorByAddress;
+  using Ids = std::vector<hyprland::WorkspaceKey>;
   EXPECT_EQ(hyprland::decodeShownWorkspaces("[" + monitor(1) + "]"), Ids{1});
   EXPECT_EQ(hyprland::decodeShownWorkspaces("[" + monitor(2, -98) + "]"), (Ids{2, -98}));
   EXPECT_EQ(hyprland::decodeShownWorkspaces("[" + monitor(1) + "," + monitor(4) + "]"),
             (Ids{1, 4}));
   EXPECT_EQ(hyprland::decodeShownWorkspaces("[]"), Ids{});
+  // 0.57: by address; no special workspace open is an empty one.
+  EXPECT_EQ(hyprland::decodeShownWorkspaces("[" + monitorByAddress("1") + "]"),
+            Ids{std::string("1")});
+  EXPECT_EQ(hyprland::decodeShownWorkspaces("[" + monitorByAddress("foo", "special:magic") + "]"),
+            (Ids{std::string("foo"), std::string("special:magic")}));
   for (const std::string& bad : std::vector<std::string>{
            "{}", "[{}]", "[{\"activeWorkspace\":{\"id\":1}}]",
         "[{\"activeWorkspace\":{\"id\":\"1\"},\"specialWorkspace\":{\"id\":0}}]",
+        "[{\"activeWorkspace\":{\"address\":\"1\"},\"specialWorkspace\":{\"address\":null}}]",
         "[" + monitor(1) + ",7]"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(hyprland::decodeShownWorkspaces(bad));

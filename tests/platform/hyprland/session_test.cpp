@@ -14,14 +14,15 @@ namespace {
 
 namespace hyprland = platform::hyprland;
 using hyprland::Client;
-using Ids = std::vector<std::int64_t>;
+using Ids = std::vector<hyprland::WorkspaceKey>;
 
-Client client(const std::string& address, std::int32_t pid, std::int64_t workspace = 1) {
+Client client(const std::string& address, std::int32_t pid,
+              hyprland::WorkspaceKey workspace = std::int64_t{1}) {
   Client c;
   c.address = address;
   c.pid = pid;
   c.mapped = true;
-  c.workspaceId = workspace;
+  c.workspace = std::move(workspace);
   c.width = 640;
   c.height = 480;
   return c;
@@ -86,6 +87,11 @@ TEST(HyprlandSession, TheActiveWindowCountsOnlyWhereTheClientListShowsIt) {
        {client("0xa", 10), client("0xa", 20)}, {1}, std::nullopt, {true, true}},
       {"two monitors", client("0xb", 20), {client("0xa", 10), client("0xb", 20, 4)}, {1, 4}, 20,
        {true, true}},
+      {"0.57, workspaces by address: on the special workspace while it is shown",
+       client("0xa", 10), {client("0xa", 10, "special:special"), client("0xb", 20, "foo")},
+       {std::string("1"), std::string("special:special")}, 10, {true, false}},
+      {"an address never names the workspace of that number", client("0xa", 10),
+       {client("0xa", 10, "1")}, {1}, std::nullopt, {false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
