@@ -6,8 +6,10 @@
 // desktop objects): each name is tested before use.
 // KWin takes an X11 window's pid from _NET_WM_PID, which any X client may set, so the asker takes
 // X11 windows' owners from Xwayland instead: every X11 window is marked, with its X11 id where
-// KWin gives one (5 does, 6 does not), and when the active window is an X11 one, every X11 window
-// KWin has an id for is sent too, whatever pid KWin gives it.
+// KWin gives one (5 does, 6 does not) and its place among KWin's managed X11 windows in stacking
+// order, which is how KWin lists them to Xwayland (_NET_CLIENT_LIST_STACKING): the asker reads
+// the ids there. When the active window is an X11 one, every X11 window that has an id or a place
+// is sent too, whatever pid KWin gives it.
 (function () {
   function x11Id(w) {
     var id = w.windowId;
@@ -20,6 +22,27 @@
   // KWin 6 shows a script no X11 property; its class name still tells.
   function isX11(w) {
     return x11Id(w) > 0 || /^KWin::(X11Window|XwaylandWindow)\b/.test(String(w));
+  }
+
+  // KWin's managed X11 windows, bottom to top: each one's place by its internal id, and their
+  // count. None when KWin does not number its stacking order for scripts.
+  function x11Stack(all) {
+    var stacked = [];
+    for (var i = 0; i < all.length; ++i) {
+      var w = all[i];
+      if (!isX11(w) || w.managed !== true || w.deleted === true) continue;
+      if (typeof w.stackingOrder !== "number" || w.internalId === undefined)
+        return {places: {}, count: 0};
+      stacked.push(w);
+    }
+    stacked.sort(function (a, b) { return a.stackingOrder - b.stackingOrder; });
+    var places = {};
+    for (var k = 0; k < stacked.length; ++k) places[String(stacked[k].internalId)] = k;
+    return {places: places, count: stacked.length};
+  }
+  function placeOf(w, stack) {
+    var place = w.internalId === undefined ? undefined : stack.places[String(w.internalId)];
+    return typeof place === "number" ? place : null;
   }
 
   function onCurrentDesktop(w, current) {
@@ -40,12 +63,13 @@
     return list.indexOf(activity) >= 0;
   }
 
-  function describe(w, active, current, activity) {
+  function describe(w, active, current, activity, stack) {
     var frame = w.frameGeometry;  // not the buffer's: that includes client-side shadows
     return {
       active: same(w, active),
       x11: isX11(w),
       x11Window: x11Id(w),
+      x11Place: placeOf(w, stack),
       normalWindow: w.normalWindow === true,
       dialog: w.dialog === true,
       dock: w.dock === true,
@@ -72,18 +96,21 @@
     var pid = active && typeof active.pid === "number" && active.pid > 0 ? active.pid : 0;
     var activeX11 = active ? isX11(active) : false;
     var windows = [];
+    var stack = {places: {}, count: 0};
     if (pid > 0 || activeX11) {
       var all = workspace.windowList !== undefined ? workspace.windowList()
                                                    : workspace.clientList();
       var current = workspace.currentDesktop;
       var activity = workspace.currentActivity;
+      stack = x11Stack(all);
       for (var i = 0; i < all.length; ++i) {
         var w = all[i];
-        if (same(w, active) || (pid > 0 && w.pid === pid) || (activeX11 && x11Id(w) > 0))
-          windows.push(describe(w, active, current, activity));
+        if (same(w, active) || (pid > 0 && w.pid === pid) ||
+            (activeX11 && (x11Id(w) > 0 || placeOf(w, stack) !== null)))
+          windows.push(describe(w, active, current, activity, stack));
       }
     }
-    return {token: probe.token, pid: pid, windows: windows};
+    return {token: probe.token, pid: pid, windows: windows, x11Stacked: stack.count};
   }
 
   try {

@@ -1,6 +1,8 @@
-// The answer's shape: {"token":T,"pid":N,"windows":[{...}]}, each window with every flag as a
-// boolean, opacity a number in [0, 1] or null, width and height numbers in [0, 2^31 - 1],
-// x11Window an integer in [0, 2^32 - 1] (0 unless x11); at most one window is the active one.
+// The answer's shape: {"token":T,"pid":N,"windows":[{...}],"x11Stacked":N}, each window with
+// every flag as a boolean, opacity a number in [0, 1] or null, width and height numbers in
+// [0, 2^31 - 1], x11Window an integer in [0, 2^32 - 1] (0 unless x11), x11Place null or an
+// integer below x11Stacked (null unless x11, no two alike), x11Stacked an integer in [0, 2^16];
+// at most one window is the active one.
 // Keys the script does not write are ignored; a missing or mistyped one refuses the whole answer.
 #include "reply_decoding.h"
 
@@ -17,6 +19,8 @@ namespace {
 using nlohmann::json;
 
 constexpr double kMaxExtent = std::numeric_limits<std::int32_t>::max();
+// As many managed X11 windows as the probe reads from Xwayland's list (platform/x11).
+constexpr std::int64_t kMaxStacked = 1 << 16;
 
 const json* member(const json& object, const char* key) {
   auto it = object.find(key);
@@ -66,7 +70,18 @@ bool readX11Window(const json& object, std::uint32_t& out) {
   return n.has_value();
 }
 
-std::optional<KwinWindow> readWindow(const json& object) {
+// Null, or an integer below stacked.
+bool readPlace(const json& object, std::uint32_t stacked, std::optional<std::uint32_t>& out) {
+  const json* value = member(object, "x11Place");
+  if (!value) return false;
+  if (value->is_null()) return true;
+  if (stacked == 0) return false;
+  auto n = readInteger(value, static_cast<std::int64_t>(stacked) - 1);
+  if (n) out = static_cast<std::uint32_t>(*n);
+  return n.has_value();
+}
+
+std::optional<KwinWindow> readWindow(const json& object, std::uint32_t stacked) {
   if (!object.is_object()) return std::nullopt;
   KwinWindow w;
   struct Flag {
@@ -103,7 +118,8 @@ std::optional<KwinWindow> readWindow(const json& object) {
   }
   if (!readNumber(object, "width", 0.0, kMaxExtent, w.width) ||
       !readNumber(object, "height", 0.0, kMaxExtent, w.height) ||
-      !readX11Window(object, w.x11Window) || (w.x11Window && !w.x11))
+      !readX11Window(object, w.x11Window) || (w.x11Window && !w.x11) ||
+      !readPlace(object, stacked, w.x11Place) || (w.x11Place && !w.x11))
     return std::nullopt;
   return w;
 }
@@ -122,16 +138,43 @@ std::optional<KwinAnswer> readAnswer(std::string_view text, std::string_view tok
 
   KwinAnswer answer;
   if (!readPid(root, answer.pid)) return std::nullopt;
+  auto stacked = readInteger(member(root, "x11Stacked"), kMaxStacked);
+  if (!stacked) return std::nullopt;
+  answer.x11Stacked = static_cast<std::uint32_t>(*stacked);
 
   const json* windows = member(root, "windows");
   if (!windows || !windows->is_array()) return std::nullopt;
   answer.windows.reserve(windows->size());
   for (const json& entry : *windows) {
-    std::optional<KwinWindow> w = readWindow(entry);
+    std::optional<KwinWindow> w = readWindow(entry, answer.x11Stacked);
     if (!w) return std::nullopt;
     answer.windows.push_back(*w);
   }
   if (std::ranges::count_if(answer.windows, &KwinWindow::active) > 1) return std::nullopt;
+  std::vector<std::uint32_t> places;
+  for (const KwinWindow& w : answer.windows)
+    if (w.x11Place) places.push_back(*w.x11Place);
+  std::ranges::sort(places);
+  if (std::ranges::adjacent_find(places) != places.end()) return std::nullopt;
+  return answer;
+}
+
+KwinAnswer withStackedIds(KwinAnswer answer, const x11::StackLookup& stackOf) {
+  auto active = std::ranges::find_if(answer.windows, &KwinWindow::active);
+  if (active == answer.windows.end() || !active->x11 || active->x11Window || !active->x11Place)
+    return answer;
+  const std::optional<x11::ManagedStack> stack = stackOf();
+  if (!stack || stack->windows.size() != answer.x11Stacked || stack->active == 0 ||
+      *active->x11Place >= stack->windows.size() ||
+      stack->windows[*active->x11Place] != stack->active)
+    return answer;
+  // A list naming a window twice, or none, is no list KWin wrote.
+  std::vector<std::uint32_t> listed = stack->windows;
+  std::ranges::sort(listed);
+  if (listed.front() == 0 || std::ranges::adjacent_find(listed) != listed.end()) return answer;
+  for (KwinWindow& w : answer.windows)
+    if (w.x11 && !w.x11Window && w.x11Place && *w.x11Place < stack->windows.size())
+      w.x11Window = stack->windows[*w.x11Place];
   return answer;
 }
 
@@ -167,7 +210,9 @@ KwinAnswer withServerOwners(KwinAnswer answer, const x11::OwnerLookup& ownersOf)
 }
 
 KwinAnswer withXwaylandOwners(KwinAnswer answer, x11::Deadline deadline) {
-  return withServerOwners(std::move(answer), [deadline](std::span<const std::uint32_t> windows) {
+  KwinAnswer named =
+      withStackedIds(std::move(answer), [deadline] { return x11::managedStack(deadline); });
+  return withServerOwners(std::move(named), [deadline](std::span<const std::uint32_t> windows) {
     return x11::serverOwnersOf(windows, deadline);
   });
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/x11/managed_stack.h"
 #include "platform/x11/server_owners.h"
 
 namespace platform::kwin {
@@ -33,6 +34,8 @@ struct KwinWindow {
   bool active = false;
   bool x11 = false;             // an Xwayland window
   std::uint32_t x11Window = 0;  // its X11 id, where KWin gives one (KWin 5)
+  // Where KWin gives no id (KWin 6): its place among KWin's managed X11 windows, bottom to top.
+  std::optional<std::uint32_t> x11Place;
 };
 
 // The script sends the active window and the windows KWin gives its process, and, when the active
@@ -41,6 +44,7 @@ struct KwinWindow {
 struct KwinAnswer {
   std::int32_t pid = 0;  // 0: no active window, or one without a process
   std::vector<KwinWindow> windows;
+  std::uint32_t x11Stacked = 0;  // how many managed X11 windows KWin has: the places' range
 };
 
 // The answer as the script wrote it: pids as KWin has them.
@@ -53,7 +57,17 @@ std::optional<KwinAnswer> readAnswer(std::string_view json, std::string_view tok
 // an X11 one.
 KwinAnswer withServerOwners(KwinAnswer answer, const x11::OwnerLookup& ownersOf);
 
-// withServerOwners asking Xwayland until the deadline.
+// KWin 6 shows a script no X11 id, so the script gives each X11 window's place among KWin's
+// managed ones in its stacking order, which is the order KWin, as Xwayland's window manager, lists
+// them on the root (_NET_CLIENT_LIST_STACKING). With an X11 window in front that has a place but
+// no id, the list is asked once, and each placed window gets the id at its place, only when the
+// list holds exactly as many windows as KWin had and names at the active window's place the
+// window the root names active. A window mapped or closed since the script ran, or another one
+// activated, leaves the answer as it came (the active window's owner asked by the root's active
+// window, the others no one's).
+KwinAnswer withStackedIds(KwinAnswer answer, const x11::StackLookup& stackOf);
+
+// withStackedIds, then withServerOwners, asking Xwayland until the deadline.
 KwinAnswer withXwaylandOwners(KwinAnswer answer, x11::Deadline deadline);
 
 // readAnswer, then withXwaylandOwners.

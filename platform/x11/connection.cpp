@@ -109,6 +109,8 @@ Connection connectNow(bool watchSocket = false) {
   }
   c.conn = conn;
   c.root = it.data->root;
+  c.screenWidth = it.data->width_in_pixels;
+  c.screenHeight = it.data->height_in_pixels;
   return c;
 }
 

@@ -25,6 +25,9 @@ using Reply = std::unique_ptr<T, FreeDeleter>;
 struct Connection {
   xcb_connection_t* conn = nullptr;
   xcb_window_t root = 0;
+  // The root's size in pixels as the server set the connection up: what a window must overlap
+  // to be on screen.
+  std::uint16_t screenWidth = 0, screenHeight = 0;
 };
 
 // Connects to the display named by DISPLAY. Returns an empty Connection (conn null) when there

@@ -33,6 +33,8 @@ struct DesktopSurvey {
   // frontmost-application query's second round; the window list's first batch uses them when it
   // asks about exactly those windows.
   std::shared_ptr<DetailsRequest> prefetched;
+  // Their descriptions, once the frontmost query has awaited them (through Xwayland).
+  std::optional<std::vector<WindowDescription>> prefetchedDescriptions;
 };
 
 struct SurveyRequest {

@@ -15,6 +15,7 @@
 // their rounds (window_description.cpp), unless the frontmost query asked them ahead.
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -85,6 +86,23 @@ std::shared_ptr<x11::DetailsRequest> prefetchOwnerWindows(
   return x11::requestWindowDetails(session, windows);
 }
 
+// Whether the active window is on screen as X describes it (viewable, WM_STATE Normal, not
+// hidden, overlapping the screen). Its process's windows were most often asked ahead, and the
+// window list reads the same descriptions, so this waits for rounds the probe waits for anyway.
+bool activeWindowOnScreen(const ProbeSession& session, x11::DesktopSurvey& survey,
+                          xcb_window_t active) {
+  const x11::ListContext context{true, survey.currentDesktop};
+  if (survey.prefetched) {
+    const std::vector<xcb_window_t>& asked = x11::windowsAsked(*survey.prefetched);
+    auto at = std::find(asked.begin(), asked.end(), active);
+    if (at != asked.end()) {
+      survey.prefetchedDescriptions = x11::awaitWindowDetails(session, context, *survey.prefetched);
+      return (*survey.prefetchedDescriptions)[static_cast<std::size_t>(at - asked.begin())].onScreen;
+    }
+  }
+  return x11::fetchWindowDetails(session, context, {&active, 1}).at(0).onScreen;
+}
+
 // The survey's rounds with nothing else asked.
 x11::DesktopSurvey surveyAlone(const ProbeSession& session) {
   auto request = x11::requestSurvey(session);
@@ -147,13 +165,17 @@ platform::AppRef findFrontmost(const std::shared_ptr<ProbeSession>& session,
         x11::clientOf(*session, *active) == x11::clientOf(*session, *survey.wmCheckWindow))
       return nullptr;
     // Through Xwayland the compositor decides the focus, and its X11 window manager may leave
-    // _NET_ACTIVE_WINDOW on an X11 window after a native one took over. The X side proves no
-    // more than this: the input focus is on a window of the active window's client.
-    if (active && underXwayland() &&
-        (!survey.focus || !isRealWindow(*session, *survey.focus) ||
-         *survey.focus == XCB_INPUT_FOCUS_POINTER_ROOT ||
-         x11::clientOf(*session, *survey.focus) != x11::clientOf(*session, *active)))
-      return nullptr;
+    // _NET_ACTIVE_WINDOW on an X11 window after a native one took over, or after it moved on to
+    // a workspace or minimized the window. The X side proves no more than this: the input focus
+    // is on a window of the active window's client, and that window is on screen.
+    if (active && underXwayland()) {
+      if (!survey.focus || !isRealWindow(*session, *survey.focus) ||
+          *survey.focus == XCB_INPUT_FOCUS_POINTER_ROOT ||
+          x11::clientOf(*session, *survey.focus) != x11::clientOf(*session, *active))
+        return nullptr;
+      if (fromActive && !activeWindowOnScreen(*session, survey, *active)) return nullptr;
+      if (!x11::isAlive(session->connection)) return nullptr;
+    }
     return keep(fromActive);
   }
   // Without a window manager: the focus's top-level window, then its owner.
@@ -215,7 +237,9 @@ std::optional<Value> copyOnScreenWindowList(const platform::RunningApp& app) {
   ListContext context{survey->managed, survey->currentDesktop};
   std::vector<WindowDescription> details;
   if (survey->managed && survey->prefetched && windowsAsked(*survey->prefetched) == owned)
-    details = awaitWindowDetails(*session, context, *survey->prefetched);
+    details = survey->prefetchedDescriptions
+                  ? std::move(*survey->prefetchedDescriptions)
+                  : awaitWindowDetails(*session, context, *survey->prefetched);
   else if (!owned.empty())
     details = fetchWindowDetails(*session, context, owned);
   if (!isAlive(session->connection)) return std::nullopt;

@@ -49,7 +49,8 @@ struct ClientState {
   std::optional<std::array<std::uint32_t, 4>> gtkFrameExtents;
   xcb_window_t parent = XCB_WINDOW_NONE;
   xcb_window_t topLevel = XCB_WINDOW_NONE;   // the child of the root holding it: itself or a frame
-  std::int64_t ownWidth = 0, ownHeight = 0;  // used when not reparented
+  std::int64_t ownX = 0, ownY = 0;           // used when not reparented
+  std::int64_t ownWidth = 0, ownHeight = 0;
 };
 
 struct LevelRequest {
@@ -127,6 +128,7 @@ ClientState awaitClient(const ProbeSession& session, const ListContext& context,
   s.frameExtents = readExtents(frameExtents.get());
   s.gtkFrameExtents = readExtents(gtkFrameExtents.get());
   s.parent = tree->parent;
+  s.ownX = geometry->x, s.ownY = geometry->y;
   s.ownWidth = std::int64_t{geometry->width} + 2 * std::int64_t{geometry->border_width};
   s.ownHeight = std::int64_t{geometry->height} + 2 * std::int64_t{geometry->border_width};
   return s;
@@ -151,6 +153,16 @@ void windowBounds(const ClientState& s, bool reparented, std::int64_t topWidth,
   }
   out.width = std::max<std::int64_t>(width, 0);
   out.height = std::max<std::int64_t>(height, 0);
+}
+
+// A top-level window wholly outside the root's area cannot be seen, whatever its state says: a
+// compositor may keep the windows of a workspace not shown mapped, placed where the screen is not
+// (wayfire). A window partly on screen is on screen. An unknown screen size tells nothing.
+bool overlapsScreen(const Connection& connection, std::int64_t x, std::int64_t y,
+                    std::int64_t width, std::int64_t height) {
+  if (connection.screenWidth == 0 || connection.screenHeight == 0) return true;
+  return x < connection.screenWidth && y < connection.screenHeight && x + width > 0 &&
+         y + height > 0;
 }
 
 // The type and state atoms read through their names: the first type the probe understands wins,
@@ -189,7 +201,7 @@ struct DetailsRequest {
   std::vector<LevelRequest> level;  // sent for `climbing`, not read yet
   int depth = 0;
   std::vector<xcb_window_t> at;
-  std::vector<std::int64_t> topWidth, topHeight;
+  std::vector<std::int64_t> topX, topY, topWidth, topHeight;
   std::vector<std::optional<std::uint32_t>> frameOpacity;
   // Asked with the first level, or alone when no window climbs.
   AtomNamesRequest names;
@@ -218,6 +230,8 @@ void readClients(const ProbeSession& session, const ListContext& context, Detail
   for (const ClientRequest& p : r.clients) r.states.push_back(awaitClient(session, context, p));
   r.clientsRead = true;
   r.at.assign(count, XCB_WINDOW_NONE);
+  r.topX.assign(count, 0);
+  r.topY.assign(count, 0);
   r.topWidth.assign(count, 0);
   r.topHeight.assign(count, 0);
   r.frameOpacity.assign(count, std::nullopt);
@@ -233,6 +247,7 @@ void readClients(const ProbeSession& session, const ListContext& context, Detail
     if (!s.alive || !s.onScreen) continue;
     if (s.parent == session.connection.root) {
       s.topLevel = r.windows[i];
+      r.topX[i] = s.ownX, r.topY[i] = s.ownY;
       r.topWidth[i] = s.ownWidth, r.topHeight[i] = s.ownHeight;
     } else {
       r.at[i] = s.parent;
@@ -255,6 +270,7 @@ void readLevel(const ProbeSession& session, DetailsRequest& r) {
       r.states[i].alive = false;  // the frame went away: so did the window
     } else if (tree->parent == session.connection.root) {
       r.states[i].topLevel = r.at[i];
+      r.topX[i] = geometry->x, r.topY[i] = geometry->y;
       r.topWidth[i] = std::int64_t{geometry->width} + 2 * std::int64_t{geometry->border_width};
       r.topHeight[i] = std::int64_t{geometry->height} + 2 * std::int64_t{geometry->border_width};
       r.frameOpacity[i] = readFirst32(opacity.get(), XCB_ATOM_CARDINAL);
@@ -327,6 +343,9 @@ std::vector<WindowDescription> awaitWindowDetails(const ProbeSession& session,
   for (std::size_t i = 0; i < windows.size(); ++i) {
     ClientState& s = request.states[i];
     if (!s.alive || !s.onScreen || s.topLevel == XCB_WINDOW_NONE || !named(s)) continue;
+    if (!overlapsScreen(session.connection, request.topX[i], request.topY[i],
+                        request.topWidth[i], request.topHeight[i]))
+      continue;
     nameTraits(request.meanings, s, context.managed);
     if (!s.onScreen) continue;
     bool reparented = s.topLevel != windows[i];

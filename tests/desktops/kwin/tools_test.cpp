@@ -448,9 +448,7 @@ void activateX11(const std::string& window, const std::string& pid) {
 }
 
 // The probe's cases, run by the script (no module) and by the module; probe runs one.
-// withX11Ids: the answer has every X11 window's id (the module; the script on KWin 5 only), so an
-// X11 process's other window than the active one counts.
-void probeNamesWhatIsInFront(bool withX11Ids, const std::function<ChildResult()>& probe) {
+void probeNamesWhatIsInFront(const std::function<ChildResult()>& probe) {
   std::vector<WindowClient> clients;
   const std::string clientPath = insideWindowClient;
   std::vector<ProbeCase> cases = {
@@ -515,21 +513,23 @@ void probeNamesWhatIsInFront(bool withX11Ids, const std::function<ChildResult()>
        },
        true},
   };
-  if (withX11Ids)
-    cases.push_back({"one process: a big window on screen, a small one active",
-                     [&] {
-                       clients.push_back(
-                           startWindowClient("self", 2, {"--size", "400x300", "--size", "30x30"}));
-                       activateX11(clients.back().windows.back(), clients.back().pid());
-                       return clientPath;
-                     },
-                     true});
+  // An X11 process's other window than the active one: the module names every X11 window, KWin 5
+  // shows the script their ids, and on KWin 6 the probe finds them in Xwayland's stacking list by
+  // the places the script gives.
+  cases.push_back(
+      {"one process: a big window on screen, a small one active",
+       [&] {
+         clients.push_back(startWindowClient("self", 2, {"--size", "400x300", "--size", "30x30"}));
+         activateX11(clients.back().windows.back(), clients.back().pid());
+         return clientPath;
+       },
+       true});
   testsupport::runProbeCases(cases, probe);
   for (WindowClient& client : clients) testsupport::finishChild(client.child, 5s);
 }
 
 TEST_F(ToolsUnderKwin, ProbeNamesWhatIsInFront) {
-  probeNamesWhatIsInFront(generation() == "5", [] { return runInSession(session, {insideProbe}); });
+  probeNamesWhatIsInFront([] { return runInSession(session, {insideProbe}); });
 }
 
 // A frozen compositor: the default line within a second, and, once resumed, no script left.
@@ -736,11 +736,11 @@ TEST_F(ModuleUnderKwin, IdleCostsKwinNothing) {
   expectQuietEnd(sentry);
 }
 
-// The probe answered by the module alone: its runtime directory, open to others here, is one the
-// script path refuses to write a script in.
+// The probe answered by the module alone: its runtime directory, which others may write to here, is
+// one the script path refuses to write a script in.
 TEST_F(ModuleUnderKwin, ProbeNamesWhatIsInFront) {
-  runInSession(session, {"sh", "-c", "rm -rf /tmp/dp-open && mkdir -m 0755 /tmp/dp-open"});
-  probeNamesWhatIsInFront(true, [] {
+  runInSession(session, {"sh", "-c", "rm -rf /tmp/dp-open && mkdir -m 0777 /tmp/dp-open"});
+  probeNamesWhatIsInFront([] {
     return runInSession(session, {"env", "XDG_RUNTIME_DIR=/tmp/dp-open", insideProbe});
   });
 }

@@ -55,7 +55,10 @@ State state;
 DBusConnection* forger = nullptr;
 
 void answer(DBusConnection* conn, const json& probe) {
-  json body = {{"token", probe.value("token", "")}, {"pid", state.pid}, {"windows", state.windows}};
+  json body = {{"token", probe.value("token", "")},
+               {"pid", state.pid},
+               {"windows", state.windows},
+               {"x11Stacked", 0}};
   if (state.mode == "wrong-token") body["token"] = "0123456789abcdef0123456789abcdef";
   std::string text = state.mode == "garbage" ? "{\"token\":" : body.dump();
   DBusMessage* call = dbus_message_new_method_call(
@@ -246,6 +249,7 @@ std::string run(DBusConnection* conn, const std::string& line) {
     for (const char* flag : {"active", "x11"})
       if (w.is_object() && !w.contains(flag)) w[flag] = false;
     if (w.is_object() && !w.contains("x11Window")) w["x11Window"] = 0;
+    if (w.is_object() && !w.contains("x11Place")) w["x11Place"] = nullptr;
     state.windows.push_back(w);
   } else if (command == "clear-windows") {
     state.windows = json::array();

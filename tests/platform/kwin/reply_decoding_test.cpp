@@ -27,10 +27,19 @@ json window() {
           {"keepAbove", false},   {"keepBelow", true},     {"minimized", false},
           {"onDesktop", true},    {"onActivity", false},   {"opacity", 0.75},
           {"width", 800},         {"height", 600.5},       {"active", false},
-          {"x11", false},         {"x11Window", 0}};
+          {"x11", false},         {"x11Window", 0},        {"x11Place", nullptr}};
 }
 
-json answer() { return {{"token", kToken}, {"pid", 1234}, {"windows", {window(), window()}}}; }
+json answer() {
+  return {{"token", kToken}, {"pid", 1234}, {"windows", {window(), window()}}, {"x11Stacked", 0}};
+}
+
+// KWin 6's X11 windows: no id, a place among KWin's stacked ones.
+void placed(json& a, std::size_t window, std::int64_t place, std::int64_t stacked = 3) {
+  a["x11Stacked"] = stacked;
+  a["windows"][window]["x11"] = true;
+  a["windows"][window]["x11Place"] = place;
+}
 
 TEST(KwinDecoding, TheScriptsShapeReadsBack) {
   auto decoded = kwin::decodeAnswer(answer().dump(), kToken, platform::x11::Deadline::in(kOwnersBudget));
@@ -88,9 +97,11 @@ TEST(KwinDecoding, OnlyTheExactShapeWithOurTokenIsAnAnswer) {
       {"width_string", [](json& a) { a["windows"][0]["width"] = "800"; }, false},
       {"height_missing", [](json& a) { a["windows"][0].erase("height"); }, false},
       {"root_array", [](json& a) { a = json::array({a}); }, false},
-      {"an_x11_window", [](json& a) { a["windows"][0]["x11"] = true, a["windows"][0]["x11Window"] = 4194316; },
+      {"an_x11_window",
+       [](json& a) { a["windows"][0]["x11"] = true, a["windows"][0]["x11Window"] = 4194316; },
        true},
-      {"x11_id_largest", [](json& a) { a["windows"][0]["x11"] = true, a["windows"][0]["x11Window"] = 4294967295LL; },
+      {"x11_id_largest",
+       [](json& a) { a["windows"][0]["x11"] = true, a["windows"][0]["x11Window"] = 4294967295LL; },
        true},
       {"one_active", [](json& a) { a["windows"][1]["active"] = true; }, true},
       {"two_active",
@@ -98,13 +109,33 @@ TEST(KwinDecoding, OnlyTheExactShapeWithOurTokenIsAnAnswer) {
       {"active_missing", [](json& a) { a["windows"][0].erase("active"); }, false},
       {"x11_missing", [](json& a) { a["windows"][0].erase("x11"); }, false},
       {"x11_id_missing", [](json& a) { a["windows"][0].erase("x11Window"); }, false},
-      {"x11_id_string", [](json& a) { a["windows"][0]["x11"] = true, a["windows"][0]["x11Window"] = "5"; },
-       false},
-      {"x11_id_negative", [](json& a) { a["windows"][0]["x11"] = true, a["windows"][0]["x11Window"] = -5; },
-       false},
+      {"x11_id_string",
+       [](json& a) { a["windows"][0]["x11"] = true, a["windows"][0]["x11Window"] = "5"; }, false},
+      {"x11_id_negative",
+       [](json& a) { a["windows"][0]["x11"] = true, a["windows"][0]["x11Window"] = -5; }, false},
       {"x11_id_past_32_bits",
-       [](json& a) { a["windows"][0]["x11"] = true, a["windows"][0]["x11Window"] = 4294967296LL; }, false},
+       [](json& a) { a["windows"][0]["x11"] = true, a["windows"][0]["x11Window"] = 4294967296LL; },
+       false},
       {"x11_id_on_a_native_window", [](json& a) { a["windows"][0]["x11Window"] = 5; }, false},
+      {"x11_places", [](json& a) { placed(a, 0, 2), placed(a, 1, 0); }, true},
+      {"x11_place_and_id",
+       [](json& a) { placed(a, 0, 0, 1), a["windows"][0]["x11Window"] = 4194316; }, true},
+      {"x11_stacked_largest", [](json& a) { placed(a, 0, 65535, 65536); }, true},
+      {"x11_place_at_the_count", [](json& a) { placed(a, 0, 3); }, false},
+      {"x11_place_with_nothing_stacked", [](json& a) { placed(a, 0, 0, 0); }, false},
+      {"x11_place_twice", [](json& a) { placed(a, 0, 1), placed(a, 1, 1); }, false},
+      {"x11_place_on_a_native_window",
+       [](json& a) { placed(a, 0, 1), a["windows"][0]["x11"] = false; }, false},
+      {"x11_place_negative", [](json& a) { placed(a, 0, -1); }, false},
+      {"x11_place_string", [](json& a) { placed(a, 0, 0), a["windows"][0]["x11Place"] = "0"; },
+       false},
+      {"x11_place_fraction", [](json& a) { placed(a, 0, 0), a["windows"][0]["x11Place"] = 0.5; },
+       false},
+      {"x11_place_missing", [](json& a) { a["windows"][0].erase("x11Place"); }, false},
+      {"x11_stacked_missing", [](json& a) { a.erase("x11Stacked"); }, false},
+      {"x11_stacked_negative", [](json& a) { a["x11Stacked"] = -1; }, false},
+      {"x11_stacked_past_the_list", [](json& a) { a["x11Stacked"] = 65537; }, false},
+      {"x11_stacked_string", [](json& a) { a["x11Stacked"] = "3"; }, false},
   };
   for (const Change& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,6 +224,105 @@ TEST(KwinOwners, TheServerNamesX11Owners) {
     EXPECT_EQ(kept, c.kept);
     EXPECT_EQ(asked, c.asked);
   }
+}
+
+kwin::KwinWindow placedX11(std::uint32_t place, bool active = false) {
+  kwin::KwinWindow w = x11(0, active);
+  w.x11Place = place;
+  return w;
+}
+
+struct StackCase {
+  const char* name;
+  std::vector<kwin::KwinWindow> windows;
+  std::uint32_t stacked;  // how many KWin had
+  std::optional<platform::x11::ManagedStack> stack;
+  std::vector<std::uint32_t> ids;  // each window's afterwards
+  bool asked;
+};
+
+// KWin 6 gives each X11 window's place in its stacking order; Xwayland's stacking list, which KWin
+// writes, names it there, only while that list is the one the script saw.
+TEST(KwinStackedIds, PlacesAreNamedByXwaylandsList) {
+  using Stack = platform::x11::ManagedStack;
+  const std::vector<std::uint32_t> abc = {0xa00001, 0xb00001, 0xc00001};
+  const std::vector<kwin::KwinWindow> front = {placedX11(2, true), placedX11(0), placedX11(1)};
+  const std::vector<std::uint32_t> none = {0, 0, 0};
+  const StackCase cases[] = {
+      {"the list as KWin had it",
+       front,
+       3,
+       Stack{abc, 0xc00001},
+       {0xc00001, 0xa00001, 0xb00001},
+       true},
+      {"a window without a place keeps none",
+       {placedX11(1, true), x11(0)},
+       2,
+       Stack{{0xa00001, 0xb00001}, 0xb00001},
+       {0xb00001, 0},
+       true},
+      {"a window mapped since", front, 3, Stack{{0xa00001, 0xb00001, 0xc00001, 0xd00001}, 0xc00001},
+       none, true},
+      {"a window closed since", front, 3, Stack{{0xa00001, 0xc00001}, 0xc00001}, none, true},
+      {"another window active since", front, 3, Stack{abc, 0xb00001}, none, true},
+      {"the root names none active", front, 3, Stack{abc, 0}, none, true},
+      {"a list naming a window twice", front, 3, Stack{{0xa00001, 0xc00001, 0xc00001}, 0xc00001},
+       none, true},
+      {"a list naming no window", front, 3, Stack{{0, 0xb00001, 0xc00001}, 0xc00001}, none, true},
+      {"Xwayland silent", front, 3, std::nullopt, none, true},
+      {"an id from KWin (5): not asked",
+       {x11(0xc00001, true), placedX11(0)},
+       2,
+       Stack{abc, 0xc00001},
+       {0xc00001, 0},
+       false},
+      {"the active window without a place: not asked",
+       {x11(0, true), placedX11(0)},
+       1,
+       Stack{{0xa00001}, 0xa00001},
+       {0, 0},
+       false},
+      {"a native window in front: not asked",
+       {native(true), placedX11(0)},
+       1,
+       Stack{{0xa00001}, 0xa00001},
+       {0, 0},
+       false},
+  };
+  for (const StackCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    kwin::KwinAnswer answer{500, c.windows, c.stacked};
+    int asked = 0;
+    kwin::KwinAnswer named = kwin::withStackedIds(answer, [&] {
+      ++asked;
+      return c.stack;
+    });
+    std::vector<std::uint32_t> ids;
+    for (const kwin::KwinWindow& w : named.windows) ids.push_back(w.x11Window);
+    EXPECT_EQ(ids, c.ids);
+    EXPECT_EQ(asked, c.asked ? 1 : 0);
+  }
+}
+
+// KWin 6 with an X11 process in front: its other windows, named by place, are its own by the
+// server's word, another client's are left out, whatever pid KWin gives them.
+TEST(KwinStackedIds, NamedWindowsAreOwnedByTheServersWord) {
+  kwin::KwinAnswer answer{900, {placedX11(2, true), placedX11(0), placedX11(1)}, 3};
+  for (std::size_t i = 0; i < answer.windows.size(); ++i)
+    answer.windows[i].width = static_cast<double>(i);
+  kwin::KwinAnswer named = kwin::withStackedIds(answer, [] {
+    return platform::x11::ManagedStack{{0xa00001, 0xb00001, 0xc00001}, 0xc00001};
+  });
+  std::vector<std::uint32_t> asked;
+  const std::map<std::uint32_t, std::int32_t> server = {
+      {0xa00001, 700}, {0xb00001, 800}, {0xc00001, 700}};
+  kwin::KwinAnswer owned =
+      kwin::withServerOwners(named, testsupport::scriptedOwners(server, asked));
+  EXPECT_EQ(owned.pid, 700);
+  std::vector<std::size_t> kept;
+  for (const kwin::KwinWindow& w : owned.windows) kept.push_back(static_cast<std::size_t>(w.width));
+  EXPECT_EQ(kept, (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(asked, (std::vector<std::uint32_t>{0xc00001, 0xa00001, 0xb00001}));
 }
 
 TEST(KwinDecoding, AnEmptyTokenAcceptsNothing) {

@@ -172,8 +172,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FrontmostCase>& param) { return param.param.name; });
 
 // Through Xwayland (WAYLAND_DISPLAY set) the active window counts only while the input focus is
-// on a window of its client: the compositor's window manager may leave it named after a native
-// window took the focus.
+// on a window of its client and the window itself is on screen: the compositor's window manager
+// may leave it named after a native window took the focus, or after the compositor minimized it
+// or moved on to a workspace where it is not. The test's window manager marks both of the
+// client's windows Normal, as a compositor's does.
 class XwaylandFrontmostCases : public FrontmostCases {
  protected:
   void SetUp() override {
@@ -191,6 +193,9 @@ TEST_P(XwaylandFrontmostCases, FindTheRightWindow) {
   ASSERT_EQ(client.windows.size(), 2u);
   Scene scene{wm.get(), app.get(), root, client.windows[0], createWindow(app.get(), {})};
   scene.decoy = client.windows[1];  // here: the client's other window
+  becomeEwmhManager(scene.wm);
+  for (xcb_window_t w : client.windows) setWmState(scene.wm, w, kNormalState);
+  setActive(scene.wm, scene.client);
   GetParam().arrange(scene);
   platform::AppRef front = platform::frontmostApplication();
   if (GetParam().clientIsFrontmost) {
@@ -202,49 +207,63 @@ TEST_P(XwaylandFrontmostCases, FindTheRightWindow) {
   stopClientProcess(client);
 }
 
+// The active window placed at (x, y); the screen is Xvfb's default of 1280 x 1024 or larger.
+void moveActive(const Scene& s, std::int32_t x, std::int32_t y) {
+  const std::uint32_t values[] = {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)};
+  xcb_configure_window(s.wm, s.client, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+  sync(s.wm);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Xwayland, XwaylandFrontmostCases,
     testing::Values(
         FrontmostCase{"focus_on_the_active_window",
+                      [](const Scene& s) { focus(s, s.client); }, true},
+        FrontmostCase{"focus_on_another_window_of_its_client",
+                      [](const Scene& s) { focus(s, s.decoy); }, true},
+        FrontmostCase{"focus_left_to_none_by_a_native_window",
+                      [](const Scene& s) { focus(s, XCB_WINDOW_NONE); }, false},
+        FrontmostCase{"focus_on_the_window_managers_own_window",
+                      [](const Scene& s) { focus(s, createWindow(s.wm, {})); }, false},
+        FrontmostCase{"focus_pointer_root",
+                      [](const Scene& s) { focus(s, XCB_INPUT_FOCUS_POINTER_ROOT); }, false},
+        FrontmostCase{"focus_on_the_root", [](const Scene& s) { focus(s, s.root); }, false},
+        FrontmostCase{"active_window_minimized_focus_kept",
                       [](const Scene& s) {
-                        becomeEwmhManager(s.wm);
-                        setActive(s.wm, s.client);
+                        setWmState(s.wm, s.client, kIconicState);
+                        focus(s, s.client);
+                      },
+                      false},
+        FrontmostCase{"active_window_hidden_focus_kept",
+                      [](const Scene& s) {
+                        std::uint32_t hidden = atom(s.wm, "_NET_WM_STATE_HIDDEN");
+                        setProperty(s.wm, s.client, "_NET_WM_STATE", XCB_ATOM_ATOM, 32, &hidden,
+                                    1);
+                        focus(s, s.client);
+                      },
+                      false},
+        FrontmostCase{"active_window_moved_past_the_screen_focus_kept",
+                      [](const Scene& s) {
+                        moveActive(s, 20000, 10);
+                        focus(s, s.client);
+                      },
+                      false},
+        FrontmostCase{"active_window_partly_on_screen",
+                      [](const Scene& s) {
+                        moveActive(s, -100, -100);
                         focus(s, s.client);
                       },
                       true},
-        FrontmostCase{"focus_on_another_window_of_its_client",
+        FrontmostCase{"active_window_unmapped_focus_on_its_other_window",
                       [](const Scene& s) {
-                        becomeEwmhManager(s.wm);
-                        setActive(s.wm, s.client);
+                        xcb_unmap_window(s.wm, s.client);
                         focus(s, s.decoy);
                       },
-                      true},
-        FrontmostCase{"focus_left_to_none_by_a_native_window",
-                      [](const Scene& s) {
-                        becomeEwmhManager(s.wm);
-                        setActive(s.wm, s.client);
-                        focus(s, XCB_WINDOW_NONE);
-                      },
                       false},
-        FrontmostCase{"focus_on_the_window_managers_own_window",
+        FrontmostCase{"active_window_never_marked_by_the_window_manager",
                       [](const Scene& s) {
-                        becomeEwmhManager(s.wm);
-                        setActive(s.wm, s.client);
-                        focus(s, createWindow(s.wm, {}));
-                      },
-                      false},
-        FrontmostCase{"focus_pointer_root",
-                      [](const Scene& s) {
-                        becomeEwmhManager(s.wm);
-                        setActive(s.wm, s.client);
-                        focus(s, XCB_INPUT_FOCUS_POINTER_ROOT);
-                      },
-                      false},
-        FrontmostCase{"focus_on_the_root",
-                      [](const Scene& s) {
-                        becomeEwmhManager(s.wm);
-                        setActive(s.wm, s.client);
-                        focus(s, s.root);
+                        removeProperty(s.wm, s.client, "WM_STATE");
+                        focus(s, s.client);
                       },
                       false}),
     [](const testing::TestParamInfo<FrontmostCase>& param) { return param.param.name; });

@@ -117,6 +117,17 @@ Tamper opacityAs(xcb_atom_t type, std::uint8_t format) {
 Tamper rootPropertyRemoved(std::string property) {
   return [=](const Placed& p) { removeProperty(p.wm, rootOf(p.wm), property); };
 }
+// The top-level window (the frame when reparented) moved to where place puts it, given the
+// screen's size, as a compositor keeps the windows of a workspace it does not show.
+Tamper movedTo(std::function<std::array<std::int32_t, 2>(std::int32_t, std::int32_t)> place) {
+  return [=](const Placed& p) {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(p.wm)).data;
+    auto [x, y] = place(screen->width_in_pixels, screen->height_in_pixels);
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)};
+    xcb_configure_window(p.wm, p.frame, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    sync(p.wm);
+  };
+}
 
 class WindowDetails : public DesktopTest {
  protected:
@@ -289,6 +300,35 @@ TEST_F(WindowDetails, OnlyWindowsOnScreenHaveLayerAndBounds) {
       {"current_desktop", kPlainWindow, currentDesktop, none, kOrdinaryShown},
       {"other_desktop_but_no_current_desktop", kPlainWindow, otherDesktop,
        rootPropertyRemoved("_NET_CURRENT_DESKTOP"), kOrdinaryShown},
+  });
+}
+
+// A window of 200 x 150 placed past an edge of the screen, or reaching onto it by a pixel.
+TEST_F(WindowDetails, WindowsWhollyOutsideTheScreenAreNotOnScreen) {
+  using Place = std::array<std::int32_t, 2>;
+  WindowSpec bordered = sized(200, 150, 5);
+  runRows({
+      {"right_of_the_screen", kPlainWindow, kManaged,
+       movedTo([](std::int32_t w, std::int32_t) { return Place{w, 10}; }), kOffScreen},
+      {"below_the_screen", kPlainWindow, kManaged,
+       movedTo([](std::int32_t, std::int32_t h) { return Place{10, h}; }), kOffScreen},
+      {"left_of_the_screen", kPlainWindow, kManaged,
+       movedTo([](std::int32_t, std::int32_t) { return Place{-200, 10}; }), kOffScreen},
+      {"above_the_screen", kPlainWindow, kManaged,
+       movedTo([](std::int32_t, std::int32_t) { return Place{10, -150}; }), kOffScreen},
+      {"a_whole_screen_away", kPlainWindow, kManaged,
+       movedTo([](std::int32_t w, std::int32_t) { return Place{w + 440, 250}; }), kOffScreen},
+      {"its_frame_outside_the_client_inside_it", kPlainWindow, framed({0, 0, 0, 0}),
+       movedTo([](std::int32_t w, std::int32_t) { return Place{w + 10, 0}; }), kOffScreen},
+      {"one_pixel_on_at_the_left", kPlainWindow, kManaged,
+       movedTo([](std::int32_t, std::int32_t) { return Place{-199, 10}; }), kOrdinaryShown},
+      {"one_pixel_on_at_the_bottom_right", kPlainWindow, kManaged,
+       movedTo([](std::int32_t w, std::int32_t h) { return Place{w - 1, h - 1}; }),
+       kOrdinaryShown},
+      {"only_its_border_on_screen", bordered, kManaged,
+       movedTo([](std::int32_t, std::int32_t) { return Place{-205, 10}; }), sizedAs(210, 160)},
+      {"only_its_frames_decoration_on_screen", sized(200, 150), framed({0, 0, 0, 20}),
+       movedTo([](std::int32_t, std::int32_t) { return Place{10, -150}; }), sizedAs(200, 170)},
   });
 }
 

@@ -9,8 +9,9 @@
 #include <filesystem>
 
 #include "list_reading.h"
-#include "platform/platform.h"
 #include "platform/linux_shared/executable_path.h"
+#include "platform/platform.h"
+#include "platform/x11/managed_stack.h"
 #include "platform/x11/probe_session.h"
 #include "platform/x11/server_owners.h"
 #include "test_desktop.h"
@@ -73,6 +74,31 @@ TEST_F(WindowOwner, ServerOwnersOfWindowsById) {
   const std::uint32_t active[] = {x11::kRootsActiveWindow};
   EXPECT_EQ(x11::serverOwnersOf(active, x11::Deadline::in(kBudget)), Owners{liar.child.pid});
   stopClientProcess(liar);
+}
+
+// What a compositor's window manager lists on the root, read back as it is: the stacking list in
+// order and the active window; the root named active is none, and a root without the list gives
+// an empty one.
+TEST_F(WindowOwner, ManagedStackIsTheRootsList) {
+  const xcb_window_t a = createWindow(app.get(), {}), b = createWindow(app.get(), {});
+  std::optional<x11::ManagedStack> bare = x11::managedStack(x11::Deadline::in(kBudget));
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(bare->windows, std::vector<std::uint32_t>{});
+  EXPECT_EQ(bare->active, 0u);
+
+  setStacking(wm.get(), {b, a});
+  setActive(wm.get(), a);
+  // The first session knew neither atom: no one had interned them yet.
+  x11::forgetProbeSession();
+  std::optional<x11::ManagedStack> listed = x11::managedStack(x11::Deadline::in(kBudget));
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(listed->windows, (std::vector<std::uint32_t>{b, a}));
+  EXPECT_EQ(listed->active, a);
+
+  setActive(wm.get(), root);
+  std::optional<x11::ManagedStack> rootActive = x11::managedStack(x11::Deadline::in(kBudget));
+  ASSERT_TRUE(rootActive);
+  EXPECT_EQ(rootActive->active, 0u);
 }
 
 // A server without X-Resource: only the window's own word is left, and only from this host.
