@@ -1,5 +1,8 @@
 // The Hyprland floor: the probe's two essential requests asked the plainest way, each on its own
 // connection as Hyprland serves them: j/activewindow, then j/clients, each read to the close.
+// Built again as hyprland_same_questions (HYPRLAND_SAME_QUESTIONS), not a floor: the probe's three
+// requests, j/monitors too, and nothing else, to tell Hyprland's share of the probe's time from
+// the probe's own (bench/README).
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -34,5 +37,9 @@ int main() {
   const char* signature = std::getenv("HYPRLAND_INSTANCE_SIGNATURE");
   if (!runtime || !signature) return 1;
   const std::string path = std::string(runtime) + "/hypr/" + signature + "/.socket.sock";
+#ifdef HYPRLAND_SAME_QUESTIONS
+  return ask(path, "j/activewindow") && ask(path, "j/clients") && ask(path, "j/monitors") ? 0 : 1;
+#else
   return ask(path, "j/activewindow") && ask(path, "j/clients") ? 0 : 1;
+#endif
 }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -142,6 +143,27 @@ testsupport::ChildResult probe(const std::string& env = "") {
   result.err = r.err;
   result.exitStatus = r.status;
   return result;
+}
+
+// Hyprland's three requests have 500 ms of the probe's second. Under emulation a busy Hyprland
+// (llvmpipe drawing a window just opened, resized or made fullscreen) may take longer, and the
+// probe then prints the default line, as it must: that run says nothing of the case, so it is
+// made again, twice at most. A default line that came sooner stands.
+testsupport::ChildResult probeOfTheCase() {
+  const std::string timed = "s=$(date +%s%N); " + insideProbe +
+                            "; rc=$?; e=$(date +%s%N); echo $(((e - s) / 1000000)) "
+                            ">/tmp/dp-probe.ms; exit $rc";
+  for (int run = 1;; ++run) {
+    hyprlandtest::GuestResult r = asUser(timed, 10s);
+    testsupport::ChildResult result;
+    result.out = r.out;
+    result.err = r.err;
+    result.exitStatus = r.status;
+    if (r.out != testsupport::reportLineFor("", false) || run == 3) return result;
+    const long ms = std::atol(asUser("cat /tmp/dp-probe.ms").out.c_str());
+    if (ms < 500) return result;
+    std::printf("a probe run took %ld ms, past Hyprland's share: made again\n", ms);
+  }
 }
 
 class ToolsUnderHyprland : public testing::Test {
@@ -312,7 +334,7 @@ TEST_F(ToolsUnderHyprland, ProbeNamesWhatIsInFront) {
        },
        true},
   };
-  testsupport::runProbeCases(cases, [] { return probe(); });
+  testsupport::runProbeCases(cases, probeOfTheCase);
 }
 
 // A socket the probe must not trust, or none at all: it reads X11 through Xwayland instead, where
