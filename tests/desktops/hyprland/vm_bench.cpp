@@ -75,6 +75,8 @@ int main(int argc, char** argv) {
       if (line != expected) std::this_thread::sleep_for(1s);
     }
     std::printf("probe line with %s in front: %s", program.c_str(), line.c_str());
+    // Its first frames drawn before the timing starts: a busy Hyprland answers late.
+    std::this_thread::sleep_for(5s);
     return line == expected;
   };
   auto timed = [&](const std::string& commands) {
